@@ -1,0 +1,27 @@
+// The program's start-up routine: makes both picture windows and runs the game.
+#include "src/StartUp.h"
+
+#include "src/Unit1.h"
+#include "src/Unit2.h"
+#include "toolkit/TApplication.h"
+
+#include <exception>
+
+GameLayouts GameLayouts::Embedded()
+{
+    return {Unit2::TForm2::DefaultLayout(), Unit1::TForm1::DefaultLayout()};
+}
+
+int StartUp(TApplication& application, const GameLayouts& layouts)
+{
+    try {
+        application.Initialize();
+        application.CreateForm(Unit2::Form2, layouts.form2);
+        application.CreateForm(Unit1::Form1, layouts.form1);
+    } catch (const std::exception& error) {
+        application.DestroyForms();
+        application.ShowException(QString::fromUtf8(error.what()));
+        return 1;
+    }
+    return application.Run();
+}

@@ -1,0 +1,14 @@
+// Rozdíly: the executable's entry point.
+#include "src/StartUp.h"
+#include "toolkit/TApplication.h"
+
+int main(int argc, char** argv)
+{
+    // The game reads no command line, not even Qt's own options: Qt sees only the program's name.
+    static char fallbackName[] = "rozdily";
+    char* name = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    int qtArgc = 1;
+    char* qtArgv[] = {name, nullptr};
+    TApplication application(qtArgc, qtArgv);
+    return StartUp(application);
+}

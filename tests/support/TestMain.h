@@ -1,0 +1,16 @@
+// A QtTest main that runs the test object under the game's own application object.
+#pragma once
+
+#include "toolkit/TApplication.h"
+
+#include <QTest>
+
+// QTEST_MAIN would make a plain QApplication; the game's windows need a TApplication.
+#define ROZDILY_TEST_MAIN(TestObject)                                                                 \
+    int main(int argc, char** argv)                                                                    \
+    {                                                                                                  \
+        TApplication application(argc, argv);                                                          \
+        application.Initialize();                                                                      \
+        TestObject test;                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                        \
+    }

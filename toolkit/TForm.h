@@ -1,0 +1,63 @@
+// A top-level window built from its layout document, whose content scrolls when the window is too small.
+#pragma once
+
+#include "toolkit/LayoutDocument.h"
+
+#include <QScrollArea>
+#include <functional>
+
+class TButton;
+
+class TForm : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+    QString Caption() const { return windowTitle(); }
+
+    bool Visible() const { return isVisible(); }
+    // True: shown in its normal state and made the active window. False: hidden.
+    void SetVisible(bool visible);
+
+    // As the close box: asks CloseQuery, runs OnClose, then ends the program if this is the
+    // main window and hides the window otherwise.
+    void Close() { close(); }
+    virtual bool CloseQuery() { return true; }
+    std::function<void()> OnClose;
+
+    // The outer size the layout asks for, frame included where the window system has one.
+    QSize OuterSize() const { return outerSize_; }
+
+    // The widget that holds the controls; it scrolls inside the window.
+    QWidget* Client() const { return client_; }
+
+protected:
+    // Builds the controls of the document in its order, binds their click events to this
+    // window's handlers by name, and sets the window's own properties. Call it from the
+    // constructor of the most derived class, whose handlers then exist. Throws LayoutError.
+    void LoadLayout(const QByteArray& document, const QString& windowName);
+
+    // Finds a control made by LoadLayout, checking its kind. Throws LayoutError.
+    template <class Control>
+    void Bind(Control*& member, const char* name)
+    {
+        member = qobject_cast<Control*>(FindControl(QString::fromLatin1(name), Control::staticMetaObject));
+    }
+
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* FindControl(const QString& name, const QMetaObject& kind) const;
+    QWidget* MakeControl(const ControlLayout& layout, const QString& place);
+    void BindClick(QWidget* control, const ControlLayout& layout, const QString& place);
+    void UpdateScrollRange();
+    void ApplyOuterSize();
+    void FocusFirstButton();
+
+    QWidget* client_;
+    QString windowName_;
+    QSize outerSize_;
+    bool outerSizeApplied_ = false;
+};

@@ -1,0 +1,119 @@
+// A one-line text label that paints and sizes itself as the layouts expect, and reports clicks.
+#include "toolkit/TLabel.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int TextFlags = Qt::TextSingleLine | Qt::TextExpandTabs;
+
+Qt::Alignment HorizontalFlag(TextAlignment alignment)
+{
+    switch (alignment) {
+    case TextAlignment::Center: return Qt::AlignHCenter;
+    case TextAlignment::Right: return Qt::AlignRight;
+    case TextAlignment::Left: break;
+    }
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
+TLabel::TLabel(QWidget* parent) : QWidget(parent), metrics_(WindowsFontMetrics::Of(font()))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+}
+
+void TLabel::SetCaption(const QString& caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    AdjustSize();
+    update();
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    AdjustSize();
+}
+
+void TLabel::SetAlignment(TextAlignment alignment)
+{
+    alignment_ = alignment;
+    update();
+}
+
+void TLabel::SetTransparent(bool transparent)
+{
+    transparent_ = transparent;
+    setAutoFillBackground(!transparent);
+    update();
+}
+
+QSize TLabel::MeasuredSize() const
+{
+    const QString measured = caption_.isEmpty() ? QStringLiteral(" ") : caption_;
+    return {QFontMetrics(font()).size(TextFlags, measured).width(), metrics_.lineHeight};
+}
+
+void TLabel::AdjustSize()
+{
+    // Left-aligned labels grow to the right: resize keeps the top-left corner where it is.
+    if (autoSize_)
+        resize(MeasuredSize());
+}
+
+void TLabel::paintEvent(QPaintEvent*)
+{
+    if (caption_.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    // Qt puts the first baseline at its own ascent below the rectangle's top; shift the
+    // rectangle so that the baseline lands at the Windows ascent instead.
+    const QFontMetrics qtMetrics(font());
+    const QRect textRect(0, metrics_.ascent - qtMetrics.ascent(), width(), qtMetrics.height());
+    painter.drawText(textRect, TextFlags | Qt::AlignTop | HorizontalFlag(alignment_), caption_);
+}
+
+void TLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        leftPressed_ = true;
+    event->accept();
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || !leftPressed_)
+        return;
+    leftPressed_ = false;
+    if (rect().contains(event->position().toPoint()))
+        emit Click(this);
+}
+
+void TLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is not a press: its release must give no click.
+    event->accept();
+}
+
+void TLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        metrics_ = WindowsFontMetrics::Of(font());
+        AdjustSize();
+    } else if (event->type() == QEvent::EnabledChange) {
+        // A disabled control is not hit: the mouse reaches whatever lies below it.
+        setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
+    }
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,23 @@
+// Turns the termination signals (SIGTERM, SIGHUP, SIGINT) into a Qt signal on the GUI thread.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// A signal handler may do almost nothing safely: ours writes one byte into a pipe, and the
+// event loop reads it. On platforms without POSIX signals this object never fires.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    TerminationSignals();
+    ~TerminationSignals() override;
+
+signals:
+    void Received(int signalNumber);
+
+private:
+    void ReadPipe();
+
+    QSocketNotifier* notifier_ = nullptr;
+};
