@@ -108,13 +108,22 @@ Result compare(const QImage &upperIn, const QImage &lowerIn)
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int d = diff[static_cast<std::size_t>(y) * w + x];
-            if (d <= result.maxOutside)
+            if (d <= result.maxFar && d <= result.maxOutside)
                 continue;
             const bool inside = std::any_of(result.clusters.begin(), result.clusters.end(),
                                             [&](const Cluster &c) { return c.box.contains(x, y); });
-            if (!inside) {
+            if (!inside && d > result.maxOutside) {
                 result.maxOutside = d;
                 result.maxOutsideAt = {x, y};
+            }
+            // Antialiased stroke edges right beside a change always fall just short of the threshold;
+            // what matters for a stray cluster is the noise away from every change.
+            const bool nearChange = std::any_of(result.clusters.begin(), result.clusters.end(), [&](const Cluster &c) {
+                return c.box.adjusted(-MergeGap, -MergeGap, MergeGap, MergeGap).contains(x, y);
+            });
+            if (!nearChange && d > result.maxFar) {
+                result.maxFar = d;
+                result.maxFarAt = {x, y};
             }
         }
     }
@@ -138,6 +147,11 @@ QString format(const Result &result)
                 .arg(result.maxOutside)
                 .arg(result.maxOutsideAt.x())
                 .arg(result.maxOutsideAt.y());
+    text += QStringLiteral("max difference farther than %1 px from every cluster: %2 at (%3, %4)\n")
+                .arg(MergeGap)
+                .arg(result.maxFar)
+                .arg(result.maxFarAt.x())
+                .arg(result.maxFarAt.y());
     text += QStringLiteral("non-grey pixels: upper %1, lower %2\n").arg(result.nonGreyUpper).arg(result.nonGreyLower);
     return text;
 }

@@ -17,6 +17,8 @@ struct Result {
     std::vector<Cluster> clusters;
     int maxOutside = 0;   // largest channel difference outside every cluster's box
     QPoint maxOutsideAt;
+    int maxFar = 0;       // the same, counting only pixels more than MergeGap away from every cluster
+    QPoint maxFarAt;
     long nonGreyUpper = 0;
     long nonGreyLower = 0;
 };
