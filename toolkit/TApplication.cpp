@@ -45,7 +45,7 @@ void TApplication::Initialize()
 {
     const QDir fonts(QStringLiteral(":/fonts"));
     for (const QString& file : fonts.entryList(QDir::Files))
-        qWarning("font %s -> %d", qPrintable(file), QFontDatabase::addApplicationFont(fonts.filePath(file)));
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
 }
 
 void TApplication::Adopt(TForm* form, std::function<void()> clearReference)
