@@ -208,6 +208,78 @@ QList<Segment> Segments(const QByteArray& stream)
     return segments;
 }
 
+namespace {
+
+// The guarded part of the table queries: a compressor with the library's defaults.
+bool Defaults(jpeg_compress_struct* info, Errors* errors, int quality)
+{
+    info->err = jpeg_std_error(&errors->library);
+    errors->library.error_exit = Jump;
+    if (setjmp(errors->back))
+        return false;
+    jpeg_create_compress(info);
+    info->in_color_space = JCS_RGB;
+    info->input_components = 3;
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, quality, TRUE);
+    return true;
+}
+
+} // namespace
+
+QList<QList<int>> AnnexKQuantTables(int quality)
+{
+    jpeg_compress_struct info;
+    Errors errors;
+    QList<QList<int>> tables;
+    if (Defaults(&info, &errors, quality))
+        for (int which = 0; which < 2; ++which) {
+            QList<int> table;
+            for (int i = 0; i < 64; ++i)
+                table.push_back(info.quant_tbl_ptrs[which]->quantval[i]);
+            tables.push_back(table);
+        }
+    jpeg_destroy_compress(&info);
+    return tables;
+}
+
+QMap<int, QByteArray> TypicalHuffmanTables()
+{
+    jpeg_compress_struct info;
+    Errors errors;
+    QMap<int, QByteArray> tables;
+    if (Defaults(&info, &errors, 75))
+        for (int id = 0; id < 2; ++id)
+            for (int tableClass = 0; tableClass < 2; ++tableClass) {
+                const JHUFF_TBL* table = tableClass == 0 ? info.dc_huff_tbl_ptrs[id] : info.ac_huff_tbl_ptrs[id];
+                QByteArray bytes;
+                int count = 0;
+                for (int length = 1; length <= 16; ++length) {
+                    bytes.append(static_cast<char>(table->bits[length]));
+                    count += table->bits[length];
+                }
+                for (int i = 0; i < count; ++i)
+                    bytes.append(static_cast<char>(table->huffval[i]));
+                tables.insert(tableClass * 16 + id, bytes);
+            }
+    jpeg_destroy_compress(&info);
+    return tables;
+}
+
+QList<int> ZigZagOrder()
+{
+    // Walk the anti-diagonals, alternating direction, as the zig-zag sequence does.
+    QList<int> order;
+    for (int sum = 0; sum < 15; ++sum)
+        for (int i = 0; i <= sum; ++i) {
+            const int row = sum % 2 == 0 ? sum - i : i;
+            const int column = sum - row;
+            if (row < 8 && column < 8)
+                order.push_back(row * 8 + column);
+        }
+    return order;
+}
+
 QByteArray WithoutSegments(const QByteArray& stream, int marker)
 {
     QByteArray result = stream;

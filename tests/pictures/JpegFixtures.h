@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QMap>
 
 namespace JpegFixtures {
 
@@ -34,6 +35,17 @@ struct Segment {
 // The marker segments of a stream in order, entropy-coded data skipped; the list ends at
 // EOI or where the stream stops making sense.
 QList<Segment> Segments(const QByteArray& stream);
+
+// The quantisation tables libjpeg makes from the example tables of ITU-T T.81 Annex K at a
+// quality (1..100, baseline), luminance first, each in natural (row by row) order.
+QList<QList<int>> AnnexKQuantTables(int quality);
+
+// The four typical Huffman tables of Annex K.3, keyed by class * 16 + identifier: code
+// counts for lengths 1..16, then the values.
+QMap<int, QByteArray> TypicalHuffmanTables();
+
+// The natural position of each of the 64 zig-zag positions.
+QList<int> ZigZagOrder();
 
 // The stream without every segment of one marker.
 QByteArray WithoutSegments(const QByteArray& stream, int marker);
