@@ -269,6 +269,59 @@ def evaluation_shown(desk, name):
             and shot.red_pixels(*desk.on_screen(name, NOT_FOUND_NUMBER)) > 10)
 
 
+PICTURES = {FIRST: ("form2-upper.jpg", "form2-lower.jpg"), SECOND: ("form1-upper.jpg", "form1-lower.jpg")}
+AREA = (481, 361)          # each picture area's size; the lower one starts at row 360
+BARE_POINT = (640, 8)      # a point of the client area that no control covers
+
+
+def decoded(desk, name):
+    result = subprocess.run([desk.decoder, os.path.join(desk.pictures, name)], capture_output=True, timeout=WAIT)
+    if result.returncode != 0:
+        raise Failure("decoding %s: %s" % (name, result.stderr.decode(errors="replace").strip()))
+    return Screenshot(result.stdout)
+
+
+def expected_areas(upper, lower, window_colour):
+    """Both picture areas as the window must show them: each drawing at 1:1 from its area's
+    top left, clipped to the area, the lower one painted last; the window colour elsewhere."""
+    width, height = AREA
+    rows = []
+    for y in range(360 + height):
+        row = []
+        for x in range(width):
+            if y >= 360 and x < lower.width and y - 360 < lower.height:
+                row.append(lower.pixel(x, y - 360))
+            elif y < height and x < upper.width and y < upper.height and y < 360:
+                row.append(upper.pixel(x, y))
+            else:
+                row.append(window_colour)
+        rows.append(row)
+    return [p for row in rows for p in row]
+
+
+def compare_areas(desk, name):
+    upper, lower = (decoded(desk, picture) for picture in PICTURES[name])
+    x, y = desk.origin(name)
+    rect = (x, y, AREA[0], 360 + AREA[1])
+    last = {}
+
+    def matches():
+        shot = desk.screenshot()
+        colour = shot.pixel(x + BARE_POINT[0], y + BARE_POINT[1])
+        expected = expected_areas(upper, lower, colour)
+        actual = shot.region(*rect)
+        wrong = [i for i, (a, e) in enumerate(zip(actual, expected)) if a != e]
+        last.update(count=len(wrong), first=wrong[:5], actual=actual, expected=expected)
+        return not wrong
+
+    try:
+        desk.wait(matches, "the picture areas of %s to show the drawings" % name)
+    except Failure:
+        details = ", ".join("(%d,%d) shows %s instead of %s" % (i % AREA[0], i // AREA[0], last["actual"][i],
+                                                               last["expected"][i]) for i in last["first"])
+        raise Failure("%d pixels of %s's picture areas differ: %s" % (last["count"], name, details))
+
+
 def next_picture(desk):
     desk.click(FIRST, centre(BUTTON2[FIRST]))
     desk.wait(lambda: desk.viewable(SECOND) and desk.nowhere(FIRST), "only the second window on the screen")
@@ -391,6 +444,15 @@ def case_scroll(desk):
     expect(desk.game_exit_code() == 0, "exit code after Konec in the scrolled window")
 
 
+def case_pictures(desk):
+    desk.start_game()
+    compare_areas(desk, FIRST)
+    next_picture(desk)
+    compare_areas(desk, SECOND)
+    desk.click(SECOND, centre(BUTTON2[SECOND]))
+    expect(desk.game_exit_code() == 0, "exit code after Konec")
+
+
 def case_end_konec(desk):
     desk.start_game()
     next_picture(desk)
@@ -431,6 +493,7 @@ CASES = {
     "next": case_next,
     "minimize": case_minimize,
     "scroll": case_scroll,
+    "pictures": case_pictures,
     "end-konec": case_end_konec,
     "end-close-first": case_end_close_first,
     "end-alt-f4": case_end_alt_f4,
@@ -443,6 +506,8 @@ CASES = {
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--executable", required=True)
+    parser.add_argument("--decoder", required=True, help="decode_picture, the game's decoder as a tool")
+    parser.add_argument("--pictures", required=True, help="the directory of the embedded drawings")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     for tool in ("Xvfb", "icewm", "xdotool", "wmctrl", "xprop", "xwininfo", "xwd", "xwdtopnm"):
@@ -453,6 +518,8 @@ def main():
     desk = None
     try:
         desk = Desktop(os.path.abspath(args.executable), workdir, session_manager=args.case == "end-session")
+        desk.decoder = os.path.abspath(args.decoder)
+        desk.pictures = os.path.abspath(args.pictures)
         CASES[args.case](desk)
         print("PASS " + args.case)
         return 0
