@@ -3,6 +3,7 @@
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -133,6 +134,50 @@ class Desktop:
         self.wait(lambda: os.path.exists(address_file) and open(address_file).read().strip(),
                   "xsm to start its session")
         self.env["SESSION_MANAGER"] = open(address_file).read().strip()
+        self.wait(lambda: self.viewable("xsm: .*"), "xsm's window")
+
+    def widgets(self, window):
+        """The subwindows (Athena widgets) of a window, as (x, y, width, height) on the screen, the
+        frame of the form itself left out."""
+        found = []
+        for line in self.tool(["xwininfo", "-tree", "-id", str(window)]).splitlines():
+            match = re.search(r"^\s+0x[0-9a-f]+ .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", line)
+            if match:
+                width, height, x, y = map(int, match.groups())
+                found.append((x, y, width, height))
+        found.sort(key=lambda r: r[2] * r[3])
+        return found[:-1]
+
+    def top_level_viewable(self):
+        windows = set()
+        for line in self.tool(["xwininfo", "-root", "-children"]).splitlines():
+            match = re.match(r"^\s+(0x[0-9a-f]+) ", line)
+            if match and self.window_info(int(match.group(1), 16)).get("Map State") == "IsViewable":
+                windows.add(int(match.group(1), 16))
+        return windows
+
+    def end_session(self):
+        """Logs out as the user does in xsm: Shutdown, With Checkpoint, a session name, Shutdown."""
+        main = self.viewable("xsm: .*")
+        shutdown = max(self.widgets(main), key=lambda r: (r[1], r[0]))
+        self.move(*centre(shutdown))
+        before = self.top_level_viewable()
+        self.tool(["xdotool", "mousedown", "1"])
+        # The menu is a window of its own, straight on the root window, that pops up below the button.
+        menu = self.wait(lambda: list(self.top_level_viewable() - before), "xsm's shutdown menu")
+        info = self.window_info(menu[0])
+        x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
+        self.move(x + int(info["Width"]) // 2, y + int(info["Height"]) // 4)   # the upper item: With Checkpoint
+        self.tool(["xdotool", "mouseup", "1"])
+        dialog = self.wait(lambda: self.viewable("Shutdown"), "xsm's shutdown dialog")
+        parts = self.widgets(dialog)
+        name_field = max((r for r in parts if r[1] == min(p[1] for p in parts)), key=lambda r: r[0])
+        self.move(*centre(name_field))
+        self.tool(["xdotool", "click", "1"])
+        self.tool(["xdotool", "type", "--delay", "20", "hra"])
+        confirm = min((r for r in parts if r[1] == max(p[1] for p in parts)), key=lambda r: r[0])
+        self.move(*centre(confirm))
+        self.tool(["xdotool", "click", "1"])
 
     def start_game(self):
         env = dict(self.env, QT_QPA_PLATFORM="xcb")
@@ -453,6 +498,18 @@ def case_pictures(desk):
     expect(desk.game_exit_code() == 0, "exit code after Konec")
 
 
+def case_end_session(desk):
+    desk.start_game()
+    # The game has joined the session once its client leader carries the session's client id.
+    window = desk.viewable(FIRST)
+    leader = desk.tool(["xprop", "-id", str(window), "WM_CLIENT_LEADER"]).split()[-1]
+    desk.wait(lambda: "SM_CLIENT_ID(STRING) =" in desk.tool(["xprop", "-id", leader, "SM_CLIENT_ID"], check=False),
+              "the game to register with xsm")
+    next_picture(desk)
+    desk.end_session()
+    expect(desk.game_exit_code() == 0, "exit code after the session ended")
+
+
 def case_end_konec(desk):
     desk.start_game()
     next_picture(desk)
@@ -500,6 +557,7 @@ CASES = {
     "end-close-second": case_end_close_second,
     "end-sigterm": lambda desk: case_end_signal(desk, signal.SIGTERM),
     "end-sighup": lambda desk: case_end_signal(desk, signal.SIGHUP),
+    "end-session": case_end_session,
 }
 
 
@@ -510,7 +568,10 @@ def main():
     parser.add_argument("--pictures", required=True, help="the directory of the embedded drawings")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
-    for tool in ("Xvfb", "icewm", "xdotool", "wmctrl", "xprop", "xwininfo", "xwd", "xwdtopnm"):
+    tools = ["Xvfb", "icewm", "xdotool", "wmctrl", "xprop", "xwininfo", "xwd", "xwdtopnm"]
+    if args.case == "end-session":
+        tools += ["xsm", "iceauth"]
+    for tool in tools:
         if not shutil.which(tool):
             print("missing tool: " + tool, file=sys.stderr)
             return 2
