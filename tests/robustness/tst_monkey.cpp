@@ -78,6 +78,10 @@ public:
         }
         marked_.assign(hotSpots_.size(), false);
         focused_ = button1_;
+        // The other window keeps whatever state it was left in.
+        otherFoundAtStart_ = *otherFoundCount_;
+        for (const char* name : HotSpotNames)
+            otherMarksAtStart_ << GameFixture::Label(other_, QString::fromLatin1(name))->Caption();
     }
 
     // Plays one random event and returns its description, or an empty string once the
@@ -155,11 +159,11 @@ public:
         if (Application->Terminated())
             return QStringLiteral("the program was asked to end");
         // The other window's play is its own: nothing here reaches it.
-        if (*otherFoundCount_ != 0)
+        if (*otherFoundCount_ != otherFoundAtStart_)
             return QStringLiteral("the other window's FoundCount became %1").arg(*otherFoundCount_);
-        for (const char* name : HotSpotNames)
-            if (!GameFixture::Label(other_, QString::fromLatin1(name))->Caption().isEmpty())
-                return QStringLiteral("the other window's %1 was marked").arg(QString::fromLatin1(name));
+        for (int i = 0; i < int(std::size(HotSpotNames)); ++i)
+            if (GameFixture::Label(other_, QString::fromLatin1(HotSpotNames[i]))->Caption() != otherMarksAtStart_[i])
+                return QStringLiteral("the other window's %1 changed").arg(QString::fromLatin1(HotSpotNames[i]));
         return {};
     }
 
@@ -398,30 +402,14 @@ private:
     std::optional<std::int32_t> lastEvaluation_;
     QWidget* focused_ = nullptr;
     int evaluations_ = 0;
+    std::int32_t otherFoundAtStart_ = 0;
+    QStringList otherMarksAtStart_;
 };
 
-} // namespace
-
-void MonkeyTest::randomPlay_data()
+// Plays events on one window, checking the rules after each; returns false after QFAIL.
+bool Play(Player& player, int events, quint64 seed)
 {
-    QTest::addColumn<int>("window");
-    QTest::newRow("first window") << 1;
-    QTest::newRow("second window") << 2;
-}
-
-void MonkeyTest::randomPlay()
-{
-    QFETCH(int, window);
-    const bool first = window == 1;
-    TForm* form = first ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-    TForm* other = first ? static_cast<TForm*>(Unit1::Form1) : static_cast<TForm*>(Unit2::Form2);
-    QVERIFY(GameFixture::ShowAndActivate(form));
-
-    const quint64 seed = BaseSeed() + quint64(window);
-    Player player(form, other, first ? &Unit2::FoundCount : &Unit1::FoundCount,
-                  first ? &Unit1::FoundCount : &Unit2::FoundCount, seed);
     std::deque<QString> history;
-    const int events = EventCount();
     for (int i = 0; i < events; ++i) {
         history.push_back(player.Step());
         if (history.size() > HistoryLength)
@@ -434,13 +422,65 @@ void MonkeyTest::randomPlay()
             const QString message =
                 QStringLiteral("After event %1 of seed %2 (replay with ROZDILY_MONKEY_SEED=%3): %4\nLast events:\n%5")
                     .arg(i + 1).arg(seed).arg(BaseSeed()).arg(broken, lines.join(u'\n'));
-            QFAIL(qPrintable(message));
+            QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+            return false;
         }
     }
-    // A run that never marked a spot or never evaluated would have tested little.
-    QVERIFY2(player.Marked() == DifferenceCount, qPrintable(QStringLiteral("seed %1 marked only %2").arg(seed).arg(player.Marked())));
-    QVERIFY2(player.Evaluations() > 0, qPrintable(QStringLiteral("seed %1 never evaluated").arg(seed)));
-    qInfo("%d events with seed %llu: %d evaluations", events, seed, player.Evaluations());
+    return true;
+}
+
+} // namespace
+
+void MonkeyTest::randomPlay_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::newRow("first window") << 1;
+    QTest::newRow("second window") << 2;
+    QTest::newRow("first window, Další obrázek, second window") << 3;
+}
+
+void MonkeyTest::randomPlay()
+{
+    QFETCH(int, window);
+    const int events = EventCount();
+    const quint64 seed = BaseSeed() + quint64(window);
+    TForm* form2 = Unit2::Form2;
+    TForm* form1 = Unit1::Form1;
+
+    if (window == 2) {
+        QVERIFY(GameFixture::ShowAndActivate(form1));
+        Player player(form1, form2, &Unit1::FoundCount, &Unit2::FoundCount, seed);
+        if (!Play(player, events, seed))
+            return;
+        QVERIFY2(player.Marked() == DifferenceCount, qPrintable(QStringLiteral("seed %1 marked only %2").arg(seed).arg(player.Marked())));
+        QVERIFY2(player.Evaluations() > 0, qPrintable(QStringLiteral("seed %1 never evaluated").arg(seed)));
+        return;
+    }
+
+    QVERIFY(GameFixture::ShowAndActivate(form2));
+    Player first(form2, form1, &Unit2::FoundCount, &Unit1::FoundCount, seed);
+    if (!Play(first, window == 3 ? events / 2 : events, seed))
+        return;
+    if (window == 1) {
+        QVERIFY2(first.Marked() == DifferenceCount, qPrintable(QStringLiteral("seed %1 marked only %2").arg(seed).arg(first.Marked())));
+        QVERIFY2(first.Evaluations() > 0, qPrintable(QStringLiteral("seed %1 never evaluated").arg(seed)));
+        return;
+    }
+
+    // Mid-game, the player moves on: back to the stored size, so that Další obrázek is in sight.
+    form2->resize(form2->OuterSize());
+    form2->horizontalScrollBar()->setValue(0);
+    form2->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    const QRect next = GameFixture::Control(form2, QStringLiteral("Button2"))->geometry();
+    GameFixture::Click(form2, next.center());
+    QVERIFY(QTest::qWaitForWindowActive(form1));
+    QVERIFY(!form2->isVisible());
+    Player second(form1, form2, &Unit1::FoundCount, &Unit2::FoundCount, seed + 1000);
+    QCOMPARE(Unit1::FoundCount, 0);
+    if (!Play(second, events - events / 2, seed + 1000))
+        return;
+    QVERIFY2(second.Evaluations() > 0, qPrintable(QStringLiteral("seed %1 never evaluated").arg(seed)));
 }
 
 ROZDILY_TEST_MAIN(MonkeyTest)
