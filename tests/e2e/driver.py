@@ -401,8 +401,21 @@ def case_hot_spots(desk):
                         ("Label12", (spots["Label12"][0], spots["Label12"][1]))):
         desk.click(FIRST, point)
         desk.wait_red(FIRST, spots[name], "the X in " + name)
+    # The right and middle buttons give no click; a double click marks once.
+    desk.click(FIRST, centre(spots["Label11"]), button=3)
+    desk.click(FIRST, centre(spots["Label11"]), button=2)
+    # Events arrive in order: once Return's evaluation shows, the clicks before it are handled.
+    desk.key("Return")
+    desk.wait(lambda: evaluation_shown(desk, FIRST), "Return to show the evaluation")
+    expect(desk.screenshot().red_pixels(*desk.on_screen(FIRST, spots["Label11"])) == 0,
+           "a right or middle click marked Label11")
+    desk.tool(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"])   # still over Label11
+    desk.wait_red(FIRST, spots["Label11"], "the X in Label11 after a double click")
+    if os.environ.get("ROZDILY_E2E_SCREENSHOT"):
+        with open(os.environ["ROZDILY_E2E_SCREENSHOT"], "wb") as out:
+            out.write(subprocess.run(["xwd", "-root", "-silent"], env=desk.env, capture_output=True).stdout)
     shot = desk.screenshot()
-    for name in ("Label8", "Label11"):
+    for name in ("Label8",):
         rect = spots[name]
         # Label8 shares its bottom right pixel with Label9.
         inner = (rect[0], rect[1], rect[2] - 1, rect[3] - 1)
