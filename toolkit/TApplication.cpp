@@ -3,6 +3,7 @@
 
 #include "toolkit/TForm.h"
 #include "toolkit/TerminationSignals.h"
+#include "toolkit/ToolkitAccessibility.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -21,6 +22,7 @@ TApplication::TApplication(int& argc, char** argv)
     // Ending is decided by the windows' own rules, not by the last window closing.
     setQuitOnLastWindowClosed(false);
     setWindowIcon(QIcon(QStringLiteral(":/pictures/MAINICON.ico")));
+    InstallToolkitAccessibility();
     errorBox_ = [](const QString& caption, const QString& message) {
         QMessageBox::critical(nullptr, caption, message);
     };
