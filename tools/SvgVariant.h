@@ -1,0 +1,21 @@
+// Picks one variant (upper or lower) out of a scene source and renders it to grey pixels.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace SvgVariant {
+
+enum class Side { Upper, Lower };
+
+// The scene's text with every subtree marked data-only for the other side removed.
+QByteArray filter(const QByteArray &svg, Side keep);
+
+// Renders SVG text onto white at the root element's own pixel size; empty image on failure.
+QImage renderGrey(const QByteArray &svg);
+
+// Renders SVG text into a transparent square of the given size.
+QImage renderArgb(const QByteArray &svg, int size);
+
+} // namespace SvgVariant

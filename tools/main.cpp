@@ -1,0 +1,128 @@
+// picture-maker: renders a scene source into its pair of JFIF streams, or an icon source into MAINICON.
+#include "DiffReport.h"
+#include "IconWriter.h"
+#include "JfifWriter.h"
+#include "SvgVariant.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextStream>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// High enough that 2 px lines keep a crisp edge, low enough that the streams stay near the game's sizes.
+constexpr int Quality = 92;
+
+const char Usage[] =
+    "usage: picture-maker pair SCENE.svg UPPER.jpg LOWER.jpg --upper-density dpi96|aspect --lower-density dpi96|aspect\n"
+    "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n";
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+std::optional<JfifWriter::Density> parseDensity(const QString &text)
+{
+    if (text == QLatin1String("dpi96"))
+        return JfifWriter::Density::Dpi96;
+    if (text == QLatin1String("aspect"))
+        return JfifWriter::Density::Aspect;
+    return std::nullopt;
+}
+
+QImage renderVariant(const QByteArray &svg, SvgVariant::Side side, const QString &path)
+{
+    const QByteArray text = SvgVariant::filter(svg, side);
+    if (text.isEmpty())
+        fail(QStringLiteral("%1 is not well-formed XML").arg(path));
+    const QImage grey = SvgVariant::renderGrey(text);
+    if (grey.isNull())
+        fail(QStringLiteral("%1 does not render (no valid SVG with a pixel size)").arg(path));
+    return grey;
+}
+
+int makePair(const QStringList &args)
+{
+    if (args.size() != 7 || args[3] != QLatin1String("--upper-density") || args[5] != QLatin1String("--lower-density"))
+        fail(QString::fromLatin1(Usage));
+    const auto upperDensity = parseDensity(args[4]);
+    const auto lowerDensity = parseDensity(args[6]);
+    if (!upperDensity || !lowerDensity)
+        fail(QString::fromLatin1(Usage));
+
+    const QByteArray svg = readFile(args[0]);
+    const QImage upper = renderVariant(svg, SvgVariant::Side::Upper, args[0]);
+    const QImage lower = renderVariant(svg, SvgVariant::Side::Lower, args[0]);
+    const QByteArray upperJpeg = JfifWriter::encodeGrey(upper, *upperDensity, Quality);
+    const QByteArray lowerJpeg = JfifWriter::encodeGrey(lower, *lowerDensity, Quality);
+    writeFile(args[1], upperJpeg);
+    writeFile(args[2], lowerJpeg);
+
+    const auto result = DiffReport::compare(JfifWriter::decodeRgb(upperJpeg), JfifWriter::decodeRgb(lowerJpeg));
+    QTextStream out(stdout);
+    out << QStringLiteral("%1: %2 x %3, quality %4\n").arg(args[0]).arg(upper.width()).arg(upper.height()).arg(Quality);
+    out << QStringLiteral("  %1: %2 bytes\n  %3: %4 bytes\n").arg(args[1]).arg(upperJpeg.size()).arg(args[2]).arg(lowerJpeg.size());
+    out << DiffReport::format(result);
+    return result.nonGreyUpper == 0 && result.nonGreyLower == 0 ? 0 : 1;
+}
+
+int makeIcon(const QStringList &args)
+{
+    if (args.size() != 2 && args.size() != 3)
+        fail(QString::fromLatin1(Usage));
+    constexpr int Size = 32;
+    const QImage argb = SvgVariant::renderArgb(readFile(args[0]), Size);
+    if (argb.isNull())
+        fail(QStringLiteral("%1 does not render").arg(args[0]));
+    const QImage quantised = IconWriter::quantise(argb);
+    writeFile(args[1], IconWriter::ico(quantised));
+    if (args.size() == 3 && !quantised.save(args[2], "PNG"))
+        fail(QStringLiteral("cannot write %1").arg(args[2]));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Rendering needs fonts but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    try {
+        if (args.isEmpty())
+            fail(QString::fromLatin1(Usage));
+        const QString command = args.takeFirst();
+        if (command == QLatin1String("pair"))
+            return makePair(args);
+        if (command == QLatin1String("icon"))
+            return makeIcon(args);
+        fail(QString::fromLatin1(Usage));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "picture-maker: %s\n", e.what());
+        return 2;
+    }
+}
