@@ -5,6 +5,7 @@
 #include "src/Unit1.h"
 #include "src/Unit2.h"
 #include "toolkit/TButton.h"
+#include "toolkit/TImage.h"
 #include "toolkit/TLabel.h"
 
 #include <QScreen>
@@ -20,6 +21,8 @@ private slots:
     void grabIsTwiceTheSize();
     void textLandsAtTwiceItsPlace_data();
     void textLandsAtTwiceItsPlace();
+    void drawingsLandAtTwiceTheirPlace_data();
+    void drawingsLandAtTwiceTheirPlace();
     void differenceCentresHitTheirHotSpots_data();
     void differenceCentresHitTheirHotSpots();
 
@@ -125,6 +128,47 @@ void DensityTest::textLandsAtTwiceItsPlace()
              qPrintable(QStringLiteral("ink at ratio 2: %1,%2 %3x%4; twice the ink at ratio 1: %5,%6 %7x%8")
                             .arg(doubleInk.x()).arg(doubleInk.y()).arg(doubleInk.width()).arg(doubleInk.height())
                             .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
+}
+
+void DensityTest::drawingsLandAtTwiceTheirPlace_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<QRect>("shown");   // drawing pixels the area shows, at the area's top left
+
+    QTest::newRow("first upper") << "Form2" << "Image1" << QRect(0, 0, 481, 360);
+    QTest::newRow("first lower") << "Form2" << "Image2" << QRect(0, 0, 481, 361);
+    QTest::newRow("second upper") << "Form1" << "Image1" << QRect(0, 0, 460, 358);
+    QTest::newRow("second lower") << "Form1" << "Image2" << QRect(0, 0, 460, 358);
+}
+
+void DensityTest::drawingsLandAtTwiceTheirPlace()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, area);
+    QFETCH(QRect, shown);
+    TForm* form = Window(window);
+    QVERIFY(GameFixture::ShowAndActivate(form));
+    auto* image = qobject_cast<TImage*>(GameFixture::Control(form, area));
+    QVERIFY(image);
+    const QImage grab = Grab(form);
+    QVERIFY(image->Picture()->Graphic() && image->Picture()->Graphic()->Decoded());
+    const QImage& drawing = image->Picture()->Graphic()->Bitmap();
+
+    // Each drawing pixel becomes a 2 x 2 block of device pixels at twice its window place,
+    // copied, not smoothed: a line drawing keeps its exact greys.
+    const QPoint origin = form->Client()->mapTo(form, image->pos());
+    int mismatches = 0;
+    QString first;
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            const QRgb expected = drawing.pixel(x, y);
+            const int gx = 2 * (origin.x() + x), gy = 2 * (origin.y() + y);
+            for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+                if (grab.pixel(gx + d.x(), gy + d.y()) != expected && mismatches++ == 0)
+                    first = QStringLiteral("drawing pixel %1,%2").arg(x).arg(y);
+        }
+    QVERIFY2(mismatches == 0, qPrintable(QStringLiteral("%1 device pixels differ, first at %2").arg(mismatches).arg(first)));
 }
 
 void DensityTest::differenceCentresHitTheirHotSpots_data()
