@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+# Runs every benchmark side by side on this machine and prints the table of ratios against the goals.
+"""Usage: measure.py BUILD_DIR [--runs N]
+
+First frame and peak memory: rozdily-first-frame against bare-first-frame on a private Xvfb,
+timed by hyperfine (medians), peak memory by /usr/bin/time -v (medians of the maximum RSS).
+Instructions: callgrind, collecting only inside the function under test (its inclusive cost).
+"""
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+DRAWINGS = ["form2-upper", "form2-lower", "form1-upper", "form1-lower"]
+WINDOWS = [("Form2", "Obrázek č. 1"), ("Form1", "Obrázek č. 2")]
+
+
+def start_display():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.terminate()
+        sys.exit("Xvfb reported no display")
+    return server, ":" + number
+
+
+def environment(**extra):
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith(("QT_", "DBUS_SESSION", "DISPLAY", "WAYLAND"))}
+    env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="rozdily-bench-")
+    env.update(extra)
+    return env
+
+
+def hyperfine(commands, env, runs):
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "5", "--runs", str(runs),
+                        "--export-json", out.name] + commands, env=env, check=True, stdout=subprocess.DEVNULL)
+        results = json.load(open(out.name))["results"]
+    return [result["median"] for result in results]
+
+
+def peak_rss_kib(command, env, runs):
+    values = []
+    for _ in range(runs):
+        finished = subprocess.run(["/usr/bin/time", "-v"] + command, env=env, capture_output=True, text=True)
+        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", finished.stderr)
+        if finished.returncode != 0 or not match:
+            sys.exit("could not measure %s: %s" % (command, finished.stderr[-500:]))
+        values.append(int(match.group(1)))
+    return statistics.median(values)
+
+
+def instructions(command, function, env):
+    """The inclusive cost of function: callgrind collects only while it runs."""
+    with tempfile.NamedTemporaryFile(prefix="callgrind.") as out:
+        subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=" + function,
+                        "--callgrind-out-file=" + out.name] + command,
+                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        text = open(out.name).read()
+    match = re.search(r"^summary: (\d+)", text, re.MULTILINE)
+    if not match or int(match.group(1)) == 0:
+        sys.exit("callgrind found no cost in %s for %s" % (function, command))
+    return int(match.group(1))
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    bench = os.path.join(sys.argv[1], "bench")
+    runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 40
+    program = lambda name: os.path.join(bench, name)
+    rows = []
+
+    def row(measure, ours, reference, value, goal, met):
+        rows.append((measure, ours, reference, value, goal, "yes" if met else "NO"))
+
+    server, display = start_display()
+    try:
+        xenv = environment(DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        ours_s, bare_s = hyperfine([program("rozdily-first-frame"), program("bare-first-frame")], xenv, runs)
+        row("first frame of \"Obrázek č. 1\" (median wall time)", "%.1f ms" % (ours_s * 1e3),
+            "%.1f ms" % (bare_s * 1e3), "%.2f x" % (ours_s / bare_s), "≤ 1.15 x", ours_s / bare_s <= 1.15)
+
+        ours_kib = peak_rss_kib([program("rozdily-first-frame")], xenv, 9)
+        bare_kib = peak_rss_kib([program("bare-first-frame")], xenv, 9)
+        delta = (ours_kib - bare_kib) / 1024
+        row("peak memory to that frame (median max RSS)", "%.1f MiB" % (ours_kib / 1024), "%.1f MiB" % (bare_kib / 1024),
+            "%+.1f MiB" % delta, "≤ +6 MiB", delta <= 6)
+
+        counts = subprocess.run([program("rozdily-first-frame"), "--decodes"], env=xenv, capture_output=True,
+                                text=True, timeout=60).stdout.splitlines()
+    finally:
+        server.terminate()
+        server.wait()
+
+    denv = environment(QT_QPA_PLATFORM="offscreen")
+    for drawing in DRAWINGS:
+        resource = ":/pictures/%s.jpg" % drawing
+        subprocess.run([program("rozdily-bench-decode"), "compare", resource], env=denv, check=True,
+                       stdout=subprocess.DEVNULL)
+        ours = instructions([program("rozdily-bench-decode"), "ours", resource], "JpegDecoder::Decode(*", denv)
+        reference = instructions([program("rozdily-bench-decode"), "reference", resource], "ReferenceDecode(*", denv)
+        row("decode %s (instructions)" % drawing, "{:,}".format(ours), "{:,}".format(reference),
+            "%.3f x" % (ours / reference), "≤ 1.05 x", ours / reference <= 1.05)
+
+    for form, caption in WINDOWS:
+        repaint = [program("rozdily-bench-repaint")]
+        areas = instructions(repaint + ["ours", form, "areas"], "BenchPaintAreas(*", denv)
+        drawing = instructions(repaint + ["bare", form, "areas"], "BenchPaintAreas(*", denv)
+        row("repaint of \"%s\": its two picture areas (instructions)" % caption, "{:,}".format(areas),
+            "{:,}".format(drawing), "%.3f x" % (areas / drawing), "≤ 1.1 x", areas / drawing <= 1.1)
+        ours = instructions(repaint + ["ours", form], "BenchRepaintOnce(*", denv)
+        bare = instructions(repaint + ["bare", form], "BenchRepaintOnce(*", denv)
+        row("repaint of \"%s\": the whole window, labels and buttons too" % caption, "{:,}".format(ours),
+            "{:,}".format(bare), "%.3f x" % (ours / bare), "≤ 1.1 x", ours / bare <= 1.1)
+
+    def decodes(line):
+        found = dict(re.findall(r"(form\d-\w+) (-?\d+)", line))
+        return [int(found.get(drawing, -1)) for drawing in DRAWINGS]
+
+    if len(counts) == 3:
+        first, repainted, end = (decodes(line) for line in counts)
+        row("decodes of the second window until shown", "%d, %d" % tuple(first[2:]), "", "", "0", first[2:] == [0, 0])
+        row("decodes per drawing in a run (4 drawings, repaints included)", " ".join(map(str, end)), "", "",
+            "1 each", end == [1, 1, 1, 1] and repainted[:2] == [1, 1])
+    else:
+        row("decodes", "no report from rozdily-first-frame --decodes", "", "", "", False)
+
+    cpu = "unknown CPU"
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    print("Measured %s on %s, %d CPUs, Linux %s, %d timed runs per first-frame program." %
+          (time.strftime("%Y-%m-%d"), cpu, os.cpu_count(), platform.release(), runs))
+    print()
+    print("| measure | Rozdíly | bare reference | ratio | goal | met |")
+    print("| --- | --- | --- | --- | --- | --- |")
+    for measure, ours, reference, value, goal, met in rows:
+        print("| %s | %s | %s | %s | %s | %s |" % (measure, ours, reference, value, goal, met))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
