@@ -21,6 +21,7 @@ TApplication::TApplication(int& argc, char** argv)
     Application = this;
     // Ending is decided by the windows' own rules, not by the last window closing.
     setQuitOnLastWindowClosed(false);
+    setDesktopFileName(QStringLiteral("cz.rozdily.Rozdily"));   // the installed entry's id: docks match our windows to it
     setWindowIcon(QIcon(QStringLiteral(":/pictures/MAINICON.ico")));
     InstallToolkitAccessibility();
     errorBox_ = [](const QString& caption, const QString& message) {
@@ -47,7 +48,7 @@ void TApplication::Initialize()
 {
     const QDir fonts(QStringLiteral(":/fonts"));
     for (const QString& file : fonts.entryList(QDir::Files))
-        qWarning("font %s -> %d", qPrintable(file), QFontDatabase::addApplicationFont(fonts.filePath(file)));
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
 }
 
 void TApplication::Adopt(TForm* form, std::function<void()> clearReference)
