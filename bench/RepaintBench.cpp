@@ -11,40 +11,25 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <vector>
+#include <memory>
 
-// What callgrind costs: the whole window painted once, every control's paint event included,
-// into an image of the backing store's format made beforehand. (A repaint() straight after the
-// window's own first paint is dropped by Qt on the offscreen platform, so render is used; both
-// sides of the comparison go the same way.) Outside any namespace, so that its name is plain
-// for --toggle-collect.
-[[gnu::noinline]] void BenchRepaintOnce(QWidget* window, QImage* target);
-void BenchRepaintOnce(QWidget* window, QImage* target)
+// What callgrind costs: a synchronous repaint through the window's backing store, every
+// control on it included. Outside any namespace, so that its name is plain for --toggle-collect.
+struct Repaint {
+    QWidget* widget;
+    QRegion region;
+};
+[[gnu::noinline]] void BenchRepaintOnce(const Repaint& repaint);
+void BenchRepaintOnce(const Repaint& repaint)
 {
-    window->render(target);
+    repaint.widget->repaint(repaint.region);
 }
 
-// What callgrind costs for the drawings alone: only the picture areas (ours) or the bare
-// window's two drawImage calls painted, without any background, at their places in the window.
-[[gnu::noinline]] void BenchPaintAreas(const std::vector<QWidget*>& areas, QImage* target);
-void BenchPaintAreas(const std::vector<QWidget*>& areas, QImage* target)
+// The same repaint, not costed: the first ones after showing fill glyph and style caches.
+[[gnu::noinline]] void WarmUp(const Repaint& repaint);
+void WarmUp(const Repaint& repaint)
 {
-    for (QWidget* area : areas)
-        area->render(target, area->mapTo(area->window(), QPoint()), QRegion(), {});
-}
-
-// The same paint, not costed: the first one after showing fills glyph and style caches.
-[[gnu::noinline]] void WarmUp(QWidget* window, QImage* target);
-void WarmUp(QWidget* window, QImage* target)
-{
-    window->render(target);
-}
-
-QImage Target(const QWidget* window)
-{
-    QImage target(window->size(), QImage::Format_RGB32);
-    target.fill(Qt::white);
-    return target;
+    repaint.widget->repaint(repaint.region);
 }
 
 namespace {
@@ -70,6 +55,20 @@ private:
     QImage lower_;
 };
 
+// Counts paint events, so that a repaint Qt drops (it skips a widget wholly covered by
+// opaque children) cannot pass for a cheap one.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 bool WaitFor(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
@@ -85,58 +84,76 @@ bool WaitFor(const std::function<bool()>& condition)
 QImage Decoded(const char* resource)
 {
     QFile file(QString::fromLatin1(resource));
-    file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return JpegDecoder::Decode(file.readAll());
 }
 
 } // namespace
 
-// Usage: rozdily-bench-repaint ours|bare Form2|Form1 [areas]
+// Usage: rozdily-bench-repaint ours|bare Form2|Form1 [window|areas|none]
+//   window (default) the whole window repainted once more after warming up
+//   areas            only the picture areas (or the bare window) repainted once more
+//   none             nothing more: the warm-up alone, for subtracting
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ours|bare Form2|Form1 [areas]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ours|bare Form2|Form1 [window|areas|none]\n", argv[0]);
         return 2;
     }
-    const bool areasOnly = argc > 3 && std::strcmp(argv[3], "areas") == 0;
     const bool ours = std::strcmp(argv[1], "ours") == 0;
     const bool first = std::strcmp(argv[2], "Form2") == 0;
+    const std::string what = argc > 3 ? argv[3] : "window";
     static char name[] = "rozdily-bench-repaint";
     int qtArgc = 1;
     char* qtArgv[] = {name, nullptr};
     TApplication application(qtArgc, qtArgv);
     application.Initialize();
+    PaintCount count;
+    application.installEventFilter(&count);
 
+    Repaint window;
+    Repaint areas;
+    TImage* upper = nullptr;
+    TImage* lower = nullptr;
+    std::unique_ptr<BareWindow> bare;
     if (ours) {
         application.CreateForm(Unit2::Form2);
         application.CreateForm(Unit1::Form1);
         TForm* form = first ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-        TImage* upper = form->findChild<TImage*>(QStringLiteral("Image1"));
-        TImage* lower = form->findChild<TImage*>(QStringLiteral("Image2"));
+        upper = form->findChild<TImage*>(QStringLiteral("Image1"));
+        lower = form->findChild<TImage*>(QStringLiteral("Image2"));
         form->SetVisible(true);
         if (!WaitFor([&] { return upper->Picture()->Graphic()->Decoded() && lower->Picture()->Graphic()->Decoded(); }))
             return 1;
-        QImage target = Target(form);
-        WarmUp(form, &target);
-        if (areasOnly)
-            BenchPaintAreas({upper, lower}, &target);
-        else
-            BenchRepaintOnce(form, &target);
+        // The client holds every control and covers the window; the window itself is never
+        // repainted by Qt while it is covered so.
+        // Both areas in one repaint, as an uncovering would have it: each paints once.
+        window = {form->Client(), form->Client()->rect()};
+        areas = {form->Client(), QRegion(upper->geometry()) + lower->geometry()};
+    } else {
+        bare = std::make_unique<BareWindow>(
+            Decoded(first ? ":/pictures/form2-upper.jpg" : ":/pictures/form1-upper.jpg"),
+            Decoded(first ? ":/pictures/form2-lower.jpg" : ":/pictures/form1-lower.jpg"));
+        bare->resize(662, 764);
+        bare->show();
+        if (!WaitFor([&] { return bare->painted; }))
+            return 1;
+        window = {bare.get(), bare->rect()};
+        areas = window;
+    }
+    WarmUp(window);
+    const int before = count.paints;
+    if (what == "window")
+        BenchRepaintOnce(window);
+    else if (what == "areas")
+        BenchRepaintOnce(areas);
+    if (what != "none" && count.paints == before) {
+        std::fprintf(stderr, "the repaint painted nothing\n");
+        return 1;
+    }
+    if (ours)
         std::printf("decodes %d %d\n", upper->Picture()->Graphic()->DecodeCount(),
                     lower->Picture()->Graphic()->DecodeCount());
-    } else {
-        BareWindow window(Decoded(first ? ":/pictures/form2-upper.jpg" : ":/pictures/form1-upper.jpg"),
-                          Decoded(first ? ":/pictures/form2-lower.jpg" : ":/pictures/form1-lower.jpg"));
-        window.resize(662, 764);
-        window.show();
-        if (!WaitFor([&] { return window.painted; }))
-            return 1;
-        QImage target = Target(&window);
-        WarmUp(&window, &target);
-        if (areasOnly)
-            BenchPaintAreas({&window}, &target);
-        else
-            BenchRepaintOnce(&window, &target);
-    }
     return 0;
 }

@@ -60,7 +60,7 @@ def peak_rss_kib(command, env, runs):
     return statistics.median(values)
 
 
-def instructions(command, function, env):
+def instructions(command, function, env, allow_zero=False):
     """The inclusive cost of function: callgrind collects only while it runs."""
     with tempfile.NamedTemporaryFile(prefix="callgrind.") as out:
         subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=" + function,
@@ -68,7 +68,7 @@ def instructions(command, function, env):
                        env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         text = open(out.name).read()
     match = re.search(r"^summary: (\d+)", text, re.MULTILINE)
-    if not match or int(match.group(1)) == 0:
+    if not match or (int(match.group(1)) == 0 and not allow_zero):
         sys.exit("callgrind found no cost in %s for %s" % (function, command))
     return int(match.group(1))
 
@@ -116,12 +116,18 @@ def main():
 
     for form, caption in WINDOWS:
         repaint = [program("rozdily-bench-repaint")]
-        areas = instructions(repaint + ["ours", form, "areas"], "BenchPaintAreas(*", denv)
-        drawing = instructions(repaint + ["bare", form, "areas"], "BenchPaintAreas(*", denv)
-        row("repaint of \"%s\": its two picture areas (instructions)" % caption, "{:,}".format(areas),
+        # Only the paint handlers are costed: the picture areas' against the bare window's. The
+        # first paints (ours decoding there) and the warm-up are taken off by a run without
+        # the extra paint.
+        def paint_cost(side, handler):
+            more = instructions(repaint + [side, form, "areas"], handler, denv)
+            return more - instructions(repaint + [side, form, "none"], handler, denv, allow_zero=True)
+        areas = paint_cost("ours", "TImage::paintEvent(*")
+        drawing = paint_cost("bare", "*BareWindow::paintEvent(*")
+        row("repaint of \"%s\": the paint handlers of its two picture areas (instructions)" % caption, "{:,}".format(areas),
             "{:,}".format(drawing), "%.3f x" % (areas / drawing), "≤ 1.1 x", areas / drawing <= 1.1)
-        ours = instructions(repaint + ["ours", form], "BenchRepaintOnce(*", denv)
-        bare = instructions(repaint + ["bare", form], "BenchRepaintOnce(*", denv)
+        ours = instructions(repaint + ["ours", form, "window"], "BenchRepaintOnce(*", denv)
+        bare = instructions(repaint + ["bare", form, "window"], "BenchRepaintOnce(*", denv)
         row("repaint of \"%s\": the whole window, labels and buttons too" % caption, "{:,}".format(ours),
             "{:,}".format(bare), "%.3f x" % (ours / bare), "≤ 1.1 x", ours / bare <= 1.1)
 
