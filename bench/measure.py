@@ -49,6 +49,29 @@ def hyperfine(commands, env, runs):
     return [result["median"] for result in results]
 
 
+def interleaved(commands, env, runs):
+    """Runs the commands in turn, runs times each, so that a change of load on the machine
+    falls on all of them alike. Returns per command the median wall time (s) and median peak
+    resident memory (KiB), both from the kernel's accounting of each child (wait4)."""
+    times = [[] for _ in commands]
+    peaks = [[] for _ in commands]
+    for _ in range(3):   # warm the page cache and fontconfig's caches
+        for command in commands:
+            subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(runs):
+        for index, command in enumerate(commands):
+            start = time.perf_counter()
+            child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(child.pid, 0)
+            elapsed = time.perf_counter() - start
+            child.returncode = os.waitstatus_to_exitcode(status)
+            if child.returncode != 0:
+                sys.exit("%s failed with %d" % (command, child.returncode))
+            times[index].append(elapsed)
+            peaks[index].append(usage.ru_maxrss)
+    return [(statistics.median(t), statistics.median(p)) for t, p in zip(times, peaks)]
+
+
 def peak_rss_kib(command, env, runs):
     values = []
     for _ in range(runs):
@@ -88,14 +111,20 @@ def main():
     server, display = start_display()
     try:
         xenv = environment(DISPLAY=display, QT_QPA_PLATFORM="xcb")
-        ours_s, bare_s = hyperfine([program("rozdily-first-frame"), program("bare-first-frame")], xenv, runs)
-        row("first frame of \"Obrázek č. 1\" (median wall time)", "%.1f ms" % (ours_s * 1e3),
+        first_frame = [[program("rozdily-first-frame")], [program("bare-first-frame")]]
+        (ours_s, ours_kib), (bare_s, bare_kib) = interleaved(first_frame, xenv, runs)
+        row("first frame of \"Obrázek č. 1\" (median wall time, runs interleaved)", "%.1f ms" % (ours_s * 1e3),
             "%.1f ms" % (bare_s * 1e3), "%.2f x" % (ours_s / bare_s), "≤ 1.15 x", ours_s / bare_s <= 1.15)
+        hyper_ours, hyper_bare = hyperfine([command[0] for command in first_frame], xenv, runs)
+        row("the same timed by hyperfine (medians, one program after the other)", "%.1f ms" % (hyper_ours * 1e3),
+            "%.1f ms" % (hyper_bare * 1e3), "%.2f x" % (hyper_ours / hyper_bare), "≤ 1.15 x",
+            hyper_ours / hyper_bare <= 1.15)
 
-        ours_kib = peak_rss_kib([program("rozdily-first-frame")], xenv, 9)
-        bare_kib = peak_rss_kib([program("bare-first-frame")], xenv, 9)
+        time_ours = peak_rss_kib(first_frame[0], xenv, 5)
+        time_bare = peak_rss_kib(first_frame[1], xenv, 5)
         delta = (ours_kib - bare_kib) / 1024
-        row("peak memory to that frame (median max RSS)", "%.1f MiB" % (ours_kib / 1024), "%.1f MiB" % (bare_kib / 1024),
+        row("peak memory to that frame (median max RSS; /usr/bin/time -v: %.1f and %.1f MiB)" %
+            (time_ours / 1024, time_bare / 1024), "%.1f MiB" % (ours_kib / 1024), "%.1f MiB" % (bare_kib / 1024),
             "%+.1f MiB" % delta, "≤ +6 MiB", delta <= 6)
 
         counts = subprocess.run([program("rozdily-first-frame"), "--decodes"], env=xenv, capture_output=True,
