@@ -75,10 +75,12 @@ void TApplication::Terminate()
 
 void TApplication::Minimize()
 {
-    minimized_.clear();
+    // Minimising a program that is minimised already must not forget which windows to bring
+    // back: those stay on the list until Restore.
     for (TForm* form : forms_)
         if (form->isVisible() && !form->isMinimized()) {
-            minimized_.push_back(form);
+            if (std::find(minimized_.begin(), minimized_.end(), form) == minimized_.end())
+                minimized_.push_back(form);
             form->showMinimized();
         }
 }
@@ -86,6 +88,9 @@ void TApplication::Minimize()
 void TApplication::Restore()
 {
     for (TForm* form : minimized_) {
+        // One the player has brought back or closed meanwhile stays as it is.
+        if (!form->isVisible() || !form->isMinimized())
+            continue;
         form->showNormal();
         form->activateWindow();
     }
