@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
+#include <cmath>
 
 namespace {
 
@@ -54,7 +55,9 @@ public:
     int Integer(const QString& field, const QJsonValue& value, int minimum, int maximum) const
     {
         const double number = value.toDouble(-1.0);
-        if (!value.isDouble() || number != static_cast<double>(static_cast<long long>(number)))
+        // std::floor, not a round trip through an integer type: converting a double beyond
+        // that type's range is undefined, and made a far-off whole number "not whole".
+        if (!value.isDouble() || number != std::floor(number))
             Fail(field, QStringLiteral("must be a whole number"));
         if (number < minimum || number > maximum)
             Fail(field, QStringLiteral("must lie between %1 and %2").arg(minimum).arg(maximum));
