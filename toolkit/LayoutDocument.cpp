@@ -148,9 +148,10 @@ ControlLayout ReadControl(const QString& windowPlace, int index, const QJsonValu
         throw LayoutError(
             QStringLiteral("%1: control #%2 must be an object").arg(windowPlace).arg(index + 1).toStdString());
     const QJsonObject object = value.toObject();
-    const QString nameForErrors = object.value(QStringLiteral("name")).isString()
-        ? QStringLiteral("control \"%1\"").arg(object.value(QStringLiteral("name")).toString())
-        : QStringLiteral("control #%1").arg(index + 1);
+    // A control is named by its name where it has one, and by its place in the list otherwise.
+    const QString name = object.value(QStringLiteral("name")).toString();
+    const QString nameForErrors =
+        name.isEmpty() ? QStringLiteral("control #%1").arg(index + 1) : QStringLiteral("control \"%1\"").arg(name);
     FieldReader control(object, windowPlace + QStringLiteral(": ") + nameForErrors);
 
     ControlLayout result;
