@@ -43,9 +43,14 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    // Once per process: registering a face again would only add a duplicate of it.
+    if (fontsRegistered_)
+        return;
+    fontsRegistered_ = true;
     const QDir fonts(QStringLiteral(":/fonts"));
     for (const QString& file : fonts.entryList(QDir::Files))
-        qWarning("font %s -> %d", qPrintable(file), QFontDatabase::addApplicationFont(fonts.filePath(file)));
+        if (QFontDatabase::addApplicationFont(fonts.filePath(file)) < 0)
+            qWarning("The embedded font %s could not be registered", qPrintable(file));
 }
 
 void TApplication::Adopt(TForm* form, std::function<void()> clearReference)
