@@ -7,6 +7,8 @@
 #include "toolkit/TLabel.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QStringList>

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
-#include <QWindow>
 #include <csignal>
 
 using namespace Probes;
@@ -30,6 +29,8 @@ private slots:
     void terminationSignals();
 
 private:
+    // No box may open during play; one that did would be a fault, noted here.
+    void CollectErrors();
     QStringList errors_;
 };
 
@@ -57,7 +58,11 @@ void PressButton2(TForm* form)
 
 void EndingTest::initTestCase()
 {
-    // No box may open during play; an error box that did would be a fault.
+    CollectErrors();
+}
+
+void EndingTest::CollectErrors()
+{
     Application->SetErrorBox([this](const QString&, const QString& message) { errors_ << message; });
 }
 
@@ -226,7 +231,7 @@ void EndingTest::damagedLayout()
     const int code = StartUp(*Application, GameLayouts{form2, form1});
     guard.stop();
     Application->removeEventFilter(&watch);
-    initTestCase();
+    CollectErrors();
 
     QVERIFY(!loopRan);
 

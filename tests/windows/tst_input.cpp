@@ -3,8 +3,6 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "toolkit/TImage.h"
-
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOptionButton>

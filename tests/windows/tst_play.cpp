@@ -5,8 +5,6 @@
 
 #include "toolkit/TImage.h"
 
-#include <QWindow>
-
 using namespace Probes;
 
 class PlayTest : public QObject {
