@@ -174,8 +174,9 @@ void EndingTest::damagedLayout_data()
     QTest::newRow("first window: a field of the wrong type")
         << Edited(first, SetControlField("Label9", "top", "464")) << second
         << R"(Layout of window "Form2": control "Label9": field "top" must be a whole number)";
-    QTest::newRow("first window: not JSON") << first.left(first.size() / 2) << second
-                                            << QString();   // checked by its start below
+    QTest::newRow("first window: not JSON")
+        << QByteArray(R"({"name": "Form2" "class": "TForm2"})") << second
+        << R"(Layout of window "Form2": not a valid JSON document (unterminated object at byte 18))";
     QTest::newRow("second window: an unknown handler")
         << first << Edited(second, SetControlField("Button2", "onClick", "Button3Click"))
         << R"(Layout of window "Form1": control "Button2": field "onClick" names "Button3Click", which is no handler of TForm1)";
@@ -192,7 +193,6 @@ void EndingTest::damagedLayout()
     QFETCH(QByteArray, form2);
     QFETCH(QByteArray, form1);
     QFETCH(QString, message);
-    errors_.clear();
 
     // Every window that shows, from start-up to the end.
     struct ShowWatch : QObject {
@@ -234,13 +234,9 @@ void EndingTest::damagedLayout()
     CollectErrors();
 
     QVERIFY(!loopRan);
-
     QCOMPARE(code, 1);
     QCOMPARE(messages.size(), 1);
-    if (message.isEmpty())
-        QVERIFY2(messages[0].startsWith(R"(Layout of window "Form2": not a valid JSON document ()"), qPrintable(messages[0]));
-    else
-        QCOMPARE(messages[0], message);
+    QCOMPARE(messages[0], message);
     // The box carries the program's title, which comes from the program file's name.
     QCOMPARE(captions[0], QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     QCOMPARE(problems, QStringList());
