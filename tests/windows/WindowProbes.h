@@ -81,7 +81,10 @@ public:
 // Counts the events of some types that reach a widget.
 class EventCounter : public QObject {
 public:
-    EventCounter(QWidget* widget, QList<QEvent::Type> types) : types_(std::move(types)) { widget->installEventFilter(this); }
+    EventCounter(QWidget* widget, QList<QEvent::Type> types) : types_(std::move(types))
+    {
+        widget->installEventFilter(this);
+    }
     int Count(QEvent::Type type) const { return counts_.value(type); }
 
 protected:

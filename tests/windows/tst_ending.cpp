@@ -1,4 +1,4 @@
-// Every way the program ends: through the real start-up routine in process, by termination signals to the real executable, and by a damaged layout.
+// Every way the game ends: in process through its start-up routine, by signals to the real game, by a damaged layout.
 #include "LayoutEdits.h"
 #include "WindowProbes.h"
 #include "support/GameFixture.h"
@@ -179,7 +179,8 @@ void EndingTest::damagedLayout_data()
         << R"(Layout of window "Form2": not a valid JSON document (unterminated object at byte 18))";
     QTest::newRow("second window: an unknown handler")
         << first << Edited(second, SetControlField("Button2", "onClick", "Button3Click"))
-        << R"(Layout of window "Form1": control "Button2": field "onClick" names "Button3Click", which is no handler of TForm1)";
+        << R"(Layout of window "Form1": control "Button2": field "onClick" names "Button3Click", )"
+           R"(which is no handler of TForm1)";
     QTest::newRow("second window: a control it needs is missing")
         << first << Edited(second, RemoveControl("Label12"))
         << R"(Layout of window "Form1": control "Label12" is missing)";

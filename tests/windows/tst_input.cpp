@@ -1,4 +1,4 @@
-// Mouse and keyboard input of both picture windows: which control a click reaches, what counts as a click, the keys, scrolling.
+// Mouse and key input of both picture windows: which control a click reaches, what is a click, the keys, scrolling.
 #include "WindowProbes.h"
 #include "support/GameFixture.h"
 #include "support/TestMain.h"

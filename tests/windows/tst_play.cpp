@@ -1,4 +1,4 @@
-// Play inside both picture windows: marking hot spots, the evaluation, how labels paint, and moving on to the second window.
+// Play in both picture windows: marking hot spots, the evaluation, how labels paint, moving on to the second window.
 #include "WindowProbes.h"
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
@@ -212,7 +212,10 @@ void PlayTest::markPainting()
     const int leftMargin = box.left();
     const int rightMargin = marked.width() - 1 - box.right();
     QVERIFY2(qAbs(leftMargin - rightMargin) <= 2,
-             qPrintable(QStringLiteral("X spans x %1..%2 in a width of %3").arg(box.left()).arg(box.right()).arg(marked.width())));
+             qPrintable(QStringLiteral("X spans x %1..%2 in a width of %3")
+                            .arg(box.left())
+                            .arg(box.right())
+                            .arg(marked.width())));
     // Tahoma 24 px bold has a Windows ascent of 24 px: the X stands on that baseline, its
     // top a cap height (about 17 px) above it.
     QVERIFY2(qAbs(box.bottom() + 1 - 24) <= 1, qPrintable(QStringLiteral("X ends at row %1").arg(box.bottom())));
