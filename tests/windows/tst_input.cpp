@@ -420,8 +420,9 @@ void InputTest::focusedButtonDrawnAsDefault()
     QCOMPARE(QApplication::focusWidget(), buttons[secondFocused ? 1 : 0]);
     for (TButton* button : buttons)
         button->grab();
-    QCOMPARE(style.drawnAsDefault.value("Button1", true), !secondFocused);
-    QCOMPARE(style.drawnAsDefault.value("Button2", !secondFocused), secondFocused);
+    QVERIFY(style.drawnAsDefault.contains("Button1") && style.drawnAsDefault.contains("Button2"));
+    QCOMPARE(style.drawnAsDefault.value("Button1"), !secondFocused);
+    QCOMPARE(style.drawnAsDefault.value("Button2"), secondFocused);
     for (TButton* button : buttons)
         button->setStyle(nullptr);
 }
