@@ -24,15 +24,23 @@ struct JpegHeader {
 
 namespace JpegDecoder {
 
-// Reads only the header: no pixel is decoded. Throws JpegError.
+// Reads only the header: no pixel is decoded. Throws JpegError, also for a drawing larger
+// than MaxPixels, so that such a stream is refused before anything is allocated for it.
 JpegHeader ReadHeader(const QByteArray& stream);
 
 // Decodes the whole stream at full size, with the floating-point inverse DCT and smooth
 // chroma upsampling, into Format_RGB32 (the backing store's own format, so that painting
-// is a plain copy). Throws JpegError, also for a drawing larger than MaxPixels.
+// is a plain copy), the alpha byte 0xFF. Throws JpegError, also for a drawing larger than
+// MaxPixels (JERR_IMAGE_TOO_BIG) or one with more than MaxScans scans (JERR_BAD_SCAN_SCRIPT).
 QImage Decode(const QByteArray& stream);
 
 // The largest drawing the loader accepts; the game's drawings are far below it.
 inline constexpr qint64 MaxPixels = 4096LL * 4096LL;
+// More scans than this end decoding with JERR_BAD_SCAN_SCRIPT: a crafted progressive stream
+// could otherwise keep the decoder busy for minutes. Ours have one scan.
+inline constexpr int MaxScans = 500;
+// What libjpeg may allocate for one decoding beyond the bitmap itself; past it, it fails
+// instead of swapping to a backing store.
+inline constexpr long MaxMemory = 256L * 1024L * 1024L;
 
 } // namespace JpegDecoder

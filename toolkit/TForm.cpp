@@ -6,6 +6,7 @@
 #include "toolkit/TButton.h"
 #include "toolkit/TImage.h"
 #include "toolkit/TLabel.h"
+#include "toolkit/TPicture.h"
 
 #include <QCloseEvent>
 #include <QMetaMethod>
@@ -98,8 +99,11 @@ QWidget* TForm::MakeControl(const ControlLayout& layout, const QString& place)
     }
     switch (layout.kind) {
     case ControlKind::Image: {
-        control = new TImage(client_);
-        control->setGeometry(layout.bounds);
+        auto* image = new TImage(client_);
+        image->setGeometry(layout.bounds);
+        if (!layout.picture.isEmpty())
+            LoadPicture(image, layout.picture, place);
+        control = image;
         break;
     }
     case ControlKind::Label: {
@@ -134,6 +138,21 @@ QWidget* TForm::MakeControl(const ControlLayout& layout, const QString& place)
     control->installEventFilter(this);
     BindClick(control, layout, place);
     return control;
+}
+
+void TForm::LoadPicture(TImage* image, const QString& resource, const QString& place)
+{
+    const QString field = QStringLiteral("picture");
+    try {
+        image->Picture()->LoadFromResource(resource);
+    } catch (const JpegError& error) {
+        // Still a decoder error with its code, now saying where it lies.
+        throw JpegError(error.Code(), QStringLiteral("%1: field \"%2\" names \"%3\", whose header cannot be read: %4")
+                                          .arg(place, field, resource, QString::fromUtf8(error.what()))
+                                          .toStdString());
+    } catch (const PictureError& error) {
+        Fail(place, field, QStringLiteral("cannot be loaded: %1").arg(QString::fromUtf8(error.what())));
+    }
 }
 
 void TForm::BindClick(QWidget* control, const ControlLayout& layout, const QString& place)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class TButton;
+class TImage;
 
 class TForm : public QScrollArea {
     Q_OBJECT
@@ -34,7 +35,8 @@ public:
 protected:
     // Builds the controls of the document in its order, binds their click events to this
     // window's handlers by name, and sets the window's own properties. Call it from the
-    // constructor of the most derived class, whose handlers then exist. Throws LayoutError.
+    // constructor of the most derived class, whose handlers then exist. Throws LayoutError,
+    // or JpegError for a picture whose header cannot be read.
     void LoadLayout(const QByteArray& document, const QString& windowName);
 
     // Finds a control made by LoadLayout, checking its kind. Throws LayoutError.
@@ -51,6 +53,7 @@ protected:
 private:
     QWidget* FindControl(const QString& name, const QMetaObject& kind) const;
     QWidget* MakeControl(const ControlLayout& layout, const QString& place);
+    void LoadPicture(TImage* image, const QString& resource, const QString& place);
     void BindClick(QWidget* control, const ControlLayout& layout, const QString& place);
     void UpdateScrollRange();
     void ApplyOuterSize();

@@ -1,12 +1,34 @@
-// A picture area of a window: it takes the mouse events that land on it and does nothing with them.
+// A picture area of a window: it draws its picture at 1:1 from its top left, and takes mouse events without acting on them.
 #include "toolkit/TImage.h"
+
+#include "toolkit/TApplication.h"
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    // No background of its own: where the drawing does not reach, the window colour below
+    // shows through, and the drawing never covers an area created after this one.
+    setAutoFillBackground(false);
+}
+
+void TImage::paintEvent(QPaintEvent*)
+{
+    if (picture_.Empty())
+        return;
+    // The painter is clipped to this area: whatever lies beyond it is not shown.
+    QPainter painter(this);
+    try {
+        picture_.Draw(painter, QRect(0, 0, picture_.Width(), picture_.Height()));
+    } catch (const std::exception& error) {
+        // The picture reports its failure once and then draws nothing; the box is queued,
+        // never opened inside this paint.
+        if (Application)
+            Application->HandleException(QString::fromUtf8(error.what()));
+    }
 }
 
 // Accepting the press makes this area the grabber until the release, so a press here

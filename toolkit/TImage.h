@@ -1,5 +1,7 @@
-// A picture area of a window: it takes the mouse events that land on it and does nothing with them.
+// A picture area of a window: it draws its picture at 1:1 from its top left, and takes mouse events without acting on them.
 #pragma once
+
+#include "toolkit/TPicture.h"
 
 #include <QWidget>
 
@@ -8,9 +10,16 @@ class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent);
 
+    TPicture* Picture() { return &picture_; }
+    const TPicture* Picture() const { return &picture_; }
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+
+private:
+    TPicture picture_;
 };

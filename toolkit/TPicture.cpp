@@ -1,0 +1,26 @@
+// What a picture area holds: its graphic, loaded from an embedded resource, or nothing.
+#include "toolkit/TPicture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+void TPicture::LoadFromResource(const QString& path)
+{
+    if (!path.startsWith(u":/"))
+        throw PictureError(QStringLiteral("\"%1\" is no embedded resource (\":/...\")").arg(path).toStdString());
+    QFile file(path);
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        throw PictureError(QStringLiteral("there is no embedded resource \"%1\"").arg(path).toStdString());
+    LoadFromStream(file.readAll());
+}
+
+void TPicture::LoadFromStream(const QByteArray& stream)
+{
+    graphic_ = std::make_unique<TJPEGImage>(stream);
+}
+
+void TPicture::Draw(QPainter& painter, const QRect& destination)
+{
+    if (graphic_)
+        graphic_->Draw(painter, destination);
+}
