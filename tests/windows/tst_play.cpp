@@ -173,7 +173,7 @@ void PlayTest::markPainting_data()
 }
 
 // The X stands centred at the top of its unchanged rectangle; everything else there shows
-// what lies below, here the lower picture area painted in a colour of its own.
+// the changed drawing below, as the picture area alone paints it.
 void PlayTest::markPainting()
 {
     QFETCH(QString, window);
@@ -181,24 +181,25 @@ void PlayTest::markPainting()
     TForm* form = Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     auto* image2 = qobject_cast<TImage*>(GameFixture::Control(form, "Image2"));
-    QPalette below = image2->palette();
-    below.setColor(QPalette::Window, QColor(0, 160, 0));
-    image2->setPalette(below);
-    image2->setAutoFillBackground(true);
 
     TLabel* spot = LabelOf(form, hotSpot);
     const QRect stored = spot->geometry();
+    const QImage below = image2->grab(stored.translated(-image2->pos())).toImage();
     const QImage unmarked = form->Client()->grab(stored).toImage();
     GameFixture::Click(form, stored.center());
     QCOMPARE(spot->Caption(), QStringLiteral("X"));
     QCOMPARE(spot->geometry(), stored);
     const QImage marked = form->Client()->grab(stored).toImage();
     QCOMPARE(marked.size(), stored.size());
+    QCOMPARE(below.size(), stored.size());
 
-    // Before the mark the whole rectangle shows the picture area.
+    // Before the mark the whole rectangle shows the drawing, which has no red in it.
     for (int y = 0; y < unmarked.height(); ++y)
-        for (int x = 0; x < unmarked.width(); ++x)
-            QCOMPARE(unmarked.pixelColor(x, y), QColor(0, 160, 0));
+        for (int x = 0; x < unmarked.width(); ++x) {
+            QCOMPARE(unmarked.pixelColor(x, y), below.pixelColor(x, y));
+            const QColor c = below.pixelColor(x, y);
+            QCOMPARE(c.red(), c.green());
+        }
 
     // The mark: strongly red pixels, and their bounding box.
     QRect box;
@@ -221,13 +222,13 @@ void PlayTest::markPainting()
     QVERIFY2(qAbs(box.bottom() + 1 - 24) <= 1, qPrintable(QStringLiteral("X ends at row %1").arg(box.bottom())));
     QVERIFY2(box.top() >= 4 && box.top() <= 9, qPrintable(QStringLiteral("X starts at row %1").arg(box.top())));
 
-    // Away from the strokes the picture area shows through: the label fills nothing.
+    // Away from the strokes the drawing shows through: the label fills nothing.
     const QRect strokes = box.adjusted(-1, -1, 1, 1);
     int through = 0;
     for (int y = 0; y < marked.height(); ++y)
         for (int x = 0; x < marked.width(); ++x)
             if (!strokes.contains(x, y)) {
-                QCOMPARE(marked.pixelColor(x, y), QColor(0, 160, 0));
+                QCOMPARE(marked.pixelColor(x, y), below.pixelColor(x, y));
                 ++through;
             }
     QVERIFY(through > 0);
