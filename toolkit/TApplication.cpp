@@ -46,6 +46,10 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    // Once per process: registering a face again would only add a duplicate of it.
+    if (fontsRegistered_)
+        return;
+    fontsRegistered_ = true;
     const QDir fonts(QStringLiteral(":/fonts"));
     for (const QString& file : fonts.entryList(QDir::Files))
         QFontDatabase::addApplicationFont(fonts.filePath(file));
@@ -78,10 +82,12 @@ void TApplication::Terminate()
 
 void TApplication::Minimize()
 {
-    minimized_.clear();
+    // Minimising a program that is minimised already must not forget which windows to bring
+    // back: those stay on the list until Restore.
     for (TForm* form : forms_)
         if (form->isVisible() && !form->isMinimized()) {
-            minimized_.push_back(form);
+            if (std::find(minimized_.begin(), minimized_.end(), form) == minimized_.end())
+                minimized_.push_back(form);
             form->showMinimized();
         }
 }
@@ -89,6 +95,9 @@ void TApplication::Minimize()
 void TApplication::Restore()
 {
     for (TForm* form : minimized_) {
+        // One the player has brought back or closed meanwhile stays as it is.
+        if (!form->isVisible() || !form->isMinimized())
+            continue;
         form->showNormal();
         form->activateWindow();
     }
