@@ -39,10 +39,10 @@ void TLabelAccessible::NotifyCaptionChanged(TLabel* label, bool wasEmpty)
         return;
     QAccessibleEvent nameChanged(label, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&nameChanged);
+    // A label that gains its first text appears to assistive tools, as a shown widget would
+    // (AT-SPI: showing), and one that loses it disappears again.
     if (wasEmpty != label->Caption().isEmpty()) {
-        QAccessible::State changed;
-        changed.invisible = true;
-        QAccessibleStateChangeEvent stateChanged(label, changed);
-        QAccessible::updateAccessibility(&stateChanged);
+        QAccessibleEvent shown(label, wasEmpty ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&shown);
     }
 }

@@ -17,6 +17,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 FIRST_ORDER = ["Image1", "Image2", "Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7",
                "Label8", "Label9", "Label10", "Label11", "Label12", "Label13", "Label14", "Label15", "Label16",
@@ -35,6 +36,7 @@ DIFFERENCE_CENTRES = {
 LOWER_AREA_TOP = 360
 TIMEOUT = 20.0
 
+announced = []  # (event type, detail1, source name) of every AT-SPI event heard
 started = []  # Popen objects, ended in reverse order
 helpers = []  # pids that the accessibility bus started on its own (the registry), ended first
 
@@ -44,9 +46,20 @@ def fail(message):
     raise SystemExit(1)
 
 
+def hear(event):
+    try:
+        announced.append((event.type, event.detail1, event.source.name))
+    except Exception:  # the source may be gone already: nothing of ours to check then
+        pass
+
+
 def wait_for(what, condition, timeout=TIMEOUT):
     deadline = time.monotonic() + timeout
+    context = GLib.MainContext.default()
     while True:
+        # Events from the program arrive through the main context: let them in.
+        while context.iteration(False):
+            pass
         value = condition()
         if value:
             return value
@@ -245,7 +258,19 @@ def play_window(app, caption, order, button2, scale, mode):
     # The click leaves the focus on "Hodnocení", so Return evaluates.
     press_return()
     wait_for(caption + " evaluated", lambda: spoken(nodes)["Label16"] is not None)
-    check(caption + " after the evaluation", spoken(nodes), expected_texts(order, button2, marks, found))
+    expected = expected_texts(order, button2, marks, found)
+    check(caption + " after the evaluation", spoken(nodes), expected)
+
+    # A screen reader that keeps what it has read learns of each new text, and of the label
+    # now showing, from events: without them it would go on saying nothing.
+    for name in list(marks) + ["Label13", "Label14", "Label15", "Label16"]:
+        text = expected[name]
+        wait_for("the name change of %s to %r" % (name, text),
+                 lambda: ("object:property-change:accessible-name", 0, text) in announced, timeout=5)
+        wait_for("%s (%r) announced as showing" % (name, text),
+                 lambda: ("object:state-changed:showing", 1, text) in announced, timeout=5)
+    print("ok: %s announced its new texts" % caption, flush=True)
+    announced.clear()
 
 
 def main():
@@ -263,6 +288,8 @@ def main():
         game = start([program], env=environment)
         app = wait_for("rozdily on the accessibility bus", application)
         remember_registry()
+        pyatspi.Registry.registerEventListener(hear, "object:property-change:accessible-name",
+                                               "object:state-changed:showing")
         play_window(app, "Obrázek č. 1", FIRST_ORDER, "Další obrázek", scale, mode)
 
         # "Další obrázek" is the next button in the tab order.
