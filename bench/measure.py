@@ -106,15 +106,18 @@ def main():
     rows = []
 
     def row(measure, ours, reference, value, goal, met):
-        rows.append((measure, ours, reference, value, goal, "yes" if met else "NO"))
+        rows.append((measure, ours, reference, value, goal, "" if goal.startswith("(") else "yes" if met else "NO"))
 
     server, display = start_display()
     try:
         xenv = environment(DISPLAY=display, QT_QPA_PLATFORM="xcb")
         first_frame = [[program("rozdily-first-frame")], [program("bare-first-frame")]]
-        (ours_s, ours_kib), (bare_s, bare_kib) = interleaved(first_frame, xenv, runs)
+        (ours_s, ours_kib), (bare_s, bare_kib), (text_s, text_kib) = interleaved(
+            first_frame + [[program("bare-text-first-frame")]], xenv, runs)
         row("first frame of \"Obrázek č. 1\" (median wall time, runs interleaved)", "%.1f ms" % (ours_s * 1e3),
             "%.1f ms" % (bare_s * 1e3), "%.2f x" % (ours_s / bare_s), "≤ 1.15 x", ours_s / bare_s <= 1.15)
+        row("the same against a bare window with the embedded fonts and one line of text", "%.1f ms" % (ours_s * 1e3),
+            "%.1f ms" % (text_s * 1e3), "%.2f x" % (ours_s / text_s), "(for reference)", True)
         hyper_ours, hyper_bare = hyperfine([command[0] for command in first_frame], xenv, runs)
         row("the same timed by hyperfine (medians, one program after the other)", "%.1f ms" % (hyper_ours * 1e3),
             "%.1f ms" % (hyper_bare * 1e3), "%.2f x" % (hyper_ours / hyper_bare), "≤ 1.15 x",
@@ -126,6 +129,8 @@ def main():
         row("peak memory to that frame (median max RSS; /usr/bin/time -v: %.1f and %.1f MiB)" %
             (time_ours / 1024, time_bare / 1024), "%.1f MiB" % (ours_kib / 1024), "%.1f MiB" % (bare_kib / 1024),
             "%+.1f MiB" % delta, "≤ +6 MiB", delta <= 6)
+        row("the same against the bare window with text", "%.1f MiB" % (ours_kib / 1024), "%.1f MiB" % (text_kib / 1024),
+            "%+.1f MiB" % ((ours_kib - text_kib) / 1024), "(for reference)", True)
 
         counts = subprocess.run([program("rozdily-first-frame"), "--decodes"], env=xenv, capture_output=True,
                                 text=True, timeout=60).stdout.splitlines()
