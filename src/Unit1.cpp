@@ -1,35 +1,21 @@
 // The second picture window, "Obrázek č. 2": its controls, its handlers and its count of differences found.
 #include "src/Unit1.h"
 
-#include "src/GameTexts.h"
+#include "src/PictureWindowPlay.h"
 #include "toolkit/TApplication.h"
 #include "toolkit/TButton.h"
 #include "toolkit/TImage.h"
 #include "toolkit/TLabel.h"
-
-#include <QFile>
+#include "toolkit/Resources.h"
 
 namespace Unit1 {
 
 TForm1* Form1 = nullptr;
 std::int32_t FoundCount = 0;
 
-namespace {
-
-void MarkFound(TLabel* hotSpot)
-{
-    if (hotSpot->Caption() == HotSpotMark)
-        return;
-    hotSpot->SetCaption(HotSpotMark);
-    ++FoundCount;
-}
-
-} // namespace
-
 QByteArray TForm1::DefaultLayout()
 {
-    QFile document(QStringLiteral(":/layouts/Unit1.json"));
-    return document.open(QIODevice::ReadOnly) ? document.readAll() : QByteArray();
+    return ReadResource(QStringLiteral(":/layouts/Unit1.json"));
 }
 
 TForm1::TForm1(const QByteArray& layout)
@@ -57,18 +43,15 @@ TForm1::TForm1(const QByteArray& layout)
     Bind(Label12, "Label12");
 }
 
-void TForm1::Label8Click(QObject*) { MarkFound(Label8); }
-void TForm1::Label9Click(QObject*) { MarkFound(Label9); }
-void TForm1::Label10Click(QObject*) { MarkFound(Label10); }
-void TForm1::Label11Click(QObject*) { MarkFound(Label11); }
-void TForm1::Label12Click(QObject*) { MarkFound(Label12); }
+void TForm1::Label8Click(QObject*) { MarkFound(Label8, FoundCount); }
+void TForm1::Label9Click(QObject*) { MarkFound(Label9, FoundCount); }
+void TForm1::Label10Click(QObject*) { MarkFound(Label10, FoundCount); }
+void TForm1::Label11Click(QObject*) { MarkFound(Label11, FoundCount); }
+void TForm1::Label12Click(QObject*) { MarkFound(Label12, FoundCount); }
 
 void TForm1::Button1Click(QObject*)
 {
-    Label13->SetCaption(FoundCaption);
-    Label14->SetCaption(QString::number(FoundCount));
-    Label15->SetCaption(NotFoundCaption);
-    Label16->SetCaption(QString::number(DifferenceCount - FoundCount));
+    ShowEvaluation(Label13, Label14, Label15, Label16, FoundCount);
 }
 
 // "Konec" ends the program.

@@ -1,35 +1,21 @@
 // The first picture window, "Obrázek č. 1": its controls, its handlers and its count of differences found.
 #include "src/Unit2.h"
 
-#include "src/GameTexts.h"
+#include "src/PictureWindowPlay.h"
 #include "src/Unit1.h"
 #include "toolkit/TButton.h"
 #include "toolkit/TImage.h"
 #include "toolkit/TLabel.h"
-
-#include <QFile>
+#include "toolkit/Resources.h"
 
 namespace Unit2 {
 
 TForm2* Form2 = nullptr;
 std::int32_t FoundCount = 0;
 
-namespace {
-
-void MarkFound(TLabel* hotSpot)
-{
-    if (hotSpot->Caption() == HotSpotMark)
-        return;
-    hotSpot->SetCaption(HotSpotMark);
-    ++FoundCount;
-}
-
-} // namespace
-
 QByteArray TForm2::DefaultLayout()
 {
-    QFile document(QStringLiteral(":/layouts/Unit2.json"));
-    return document.open(QIODevice::ReadOnly) ? document.readAll() : QByteArray();
+    return ReadResource(QStringLiteral(":/layouts/Unit2.json"));
 }
 
 TForm2::TForm2(const QByteArray& layout)
@@ -57,18 +43,15 @@ TForm2::TForm2(const QByteArray& layout)
     Bind(Button2, "Button2");
 }
 
-void TForm2::Label8Click(QObject*) { MarkFound(Label8); }
-void TForm2::Label9Click(QObject*) { MarkFound(Label9); }
-void TForm2::Label10Click(QObject*) { MarkFound(Label10); }
-void TForm2::Label11Click(QObject*) { MarkFound(Label11); }
-void TForm2::Label12Click(QObject*) { MarkFound(Label12); }
+void TForm2::Label8Click(QObject*) { MarkFound(Label8, FoundCount); }
+void TForm2::Label9Click(QObject*) { MarkFound(Label9, FoundCount); }
+void TForm2::Label10Click(QObject*) { MarkFound(Label10, FoundCount); }
+void TForm2::Label11Click(QObject*) { MarkFound(Label11, FoundCount); }
+void TForm2::Label12Click(QObject*) { MarkFound(Label12, FoundCount); }
 
 void TForm2::Button1Click(QObject*)
 {
-    Label13->SetCaption(FoundCaption);
-    Label14->SetCaption(QString::number(FoundCount));
-    Label15->SetCaption(NotFoundCaption);
-    Label16->SetCaption(QString::number(DifferenceCount - FoundCount));
+    ShowEvaluation(Label13, Label14, Label15, Label16, FoundCount);
 }
 
 // "Další obrázek": the second window is shown before this one hides, so the program never

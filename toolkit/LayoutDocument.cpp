@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
+#include <cmath>
 
 namespace {
 
@@ -54,7 +55,9 @@ public:
     int Integer(const QString& field, const QJsonValue& value, int minimum, int maximum) const
     {
         const double number = value.toDouble(-1.0);
-        if (!value.isDouble() || number != static_cast<double>(static_cast<long long>(number)))
+        // std::floor, not a round trip through an integer type: converting a double beyond
+        // that type's range is undefined, and made a far-off whole number "not whole".
+        if (!value.isDouble() || number != std::floor(number))
             Fail(field, QStringLiteral("must be a whole number"));
         if (number < minimum || number > maximum)
             Fail(field, QStringLiteral("must lie between %1 and %2").arg(minimum).arg(maximum));
@@ -145,9 +148,10 @@ ControlLayout ReadControl(const QString& windowPlace, int index, const QJsonValu
         throw LayoutError(
             QStringLiteral("%1: control #%2 must be an object").arg(windowPlace).arg(index + 1).toStdString());
     const QJsonObject object = value.toObject();
-    const QString nameForErrors = object.value(QStringLiteral("name")).isString()
-        ? QStringLiteral("control \"%1\"").arg(object.value(QStringLiteral("name")).toString())
-        : QStringLiteral("control #%1").arg(index + 1);
+    // A control is named by its name where it has one, and by its place in the list otherwise.
+    const QString name = object.value(QStringLiteral("name")).toString();
+    const QString nameForErrors =
+        name.isEmpty() ? QStringLiteral("control #%1").arg(index + 1) : QStringLiteral("control \"%1\"").arg(name);
     FieldReader control(object, windowPlace + QStringLiteral(": ") + nameForErrors);
 
     ControlLayout result;

@@ -3,6 +3,7 @@
 
 #include "toolkit/TForm.h"
 #include "toolkit/TerminationSignals.h"
+#include "toolkit/ToolkitAccessibility.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -22,6 +23,7 @@ TApplication::TApplication(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     setDesktopFileName(QStringLiteral("cz.rozdily.Rozdily"));   // the installed entry's id: docks match our windows to it
     setWindowIcon(QIcon(QStringLiteral(":/pictures/MAINICON.ico")));
+    InstallToolkitAccessibility();
     errorBox_ = [](const QString& caption, const QString& message) {
         QMessageBox::critical(nullptr, caption, message);
     };
@@ -44,6 +46,10 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
+    // Once per process: registering a face again would only add a duplicate of it.
+    if (fontsRegistered_)
+        return;
+    fontsRegistered_ = true;
     const QDir fonts(QStringLiteral(":/fonts"));
     for (const QString& file : fonts.entryList(QDir::Files))
         QFontDatabase::addApplicationFont(fonts.filePath(file));
@@ -76,10 +82,12 @@ void TApplication::Terminate()
 
 void TApplication::Minimize()
 {
-    minimized_.clear();
+    // Minimising a program that is minimised already must not forget which windows to bring
+    // back: those stay on the list until Restore.
     for (TForm* form : forms_)
         if (form->isVisible() && !form->isMinimized()) {
-            minimized_.push_back(form);
+            if (std::find(minimized_.begin(), minimized_.end(), form) == minimized_.end())
+                minimized_.push_back(form);
             form->showMinimized();
         }
 }
@@ -87,6 +95,9 @@ void TApplication::Minimize()
 void TApplication::Restore()
 {
     for (TForm* form : minimized_) {
+        // One the player has brought back or closed meanwhile stays as it is.
+        if (!form->isVisible() || !form->isMinimized())
+            continue;
         form->showNormal();
         form->activateWindow();
     }

@@ -73,6 +73,7 @@ private:
     std::vector<TForm*> minimized_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    bool fontsRegistered_ = false;
     ErrorBox errorBox_;
     std::unique_ptr<TerminationSignals> terminationSignals_;
 };

@@ -164,7 +164,11 @@ void TForm::BindClick(QWidget* control, const ControlLayout& layout, const QStri
         Fail(place, QStringLiteral("onClick"), QStringLiteral("is set, but this kind of control takes no clicks"));
     const QByteArray signature = QMetaObject::normalizedSignature((layout.onClick + QStringLiteral("(QObject*)")).toUtf8());
     const int handlerIndex = metaObject()->indexOfMethod(signature.constData());
-    if (handlerIndex < 0)
+    // A handler is a slot of the window's own class: a signal or a slot of Qt's classes that
+    // happens to take a QObject* (destroyed, say) must not be reachable from a document.
+    const bool isHandler = handlerIndex >= TForm::staticMetaObject.methodCount()
+        && metaObject()->method(handlerIndex).methodType() == QMetaMethod::Slot;
+    if (!isHandler)
         Fail(place, QStringLiteral("onClick"),
              QStringLiteral("names \"%1\", which is no handler of %2").arg(layout.onClick, ShortClassName(*metaObject())));
     connect(control, control->metaObject()->method(signalIndex), this, metaObject()->method(handlerIndex));

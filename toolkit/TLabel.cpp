@@ -1,6 +1,8 @@
 // A one-line text label that paints and sizes itself as the layouts expect, and reports clicks.
 #include "toolkit/TLabel.h"
 
+#include "toolkit/TLabelAccessible.h"
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,9 +34,11 @@ void TLabel::SetCaption(const QString& caption)
 {
     if (caption == caption_)
         return;
+    const bool wasEmpty = caption_.isEmpty();
     caption_ = caption;
     AdjustSize();
     update();
+    TLabelAccessible::NotifyCaptionChanged(this, wasEmpty);
 }
 
 void TLabel::SetAutoSize(bool autoSize)

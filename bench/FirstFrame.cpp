@@ -1,0 +1,97 @@
+// Benchmark: the game's real start-up, ended as soon as "Obrázek č. 1" has shown its first complete frame.
+#include "src/StartUp.h"
+#include "src/Unit1.h"
+#include "src/Unit2.h"
+#include "toolkit/TApplication.h"
+#include "toolkit/TImage.h"
+
+#include <QEvent>
+#include <QSet>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace {
+
+// Sees every paint of a picture area. Once both areas of a window have painted, the paint
+// pass that holds them ends with the flush to the screen; a call queued from inside it runs
+// right after that flush: the window's first complete frame is out.
+class FrameWatch : public QObject {
+public:
+    std::function<void(TForm*)> onFirstFrame;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* image = qobject_cast<TImage*>(watched);
+        auto* form = image ? qobject_cast<TForm*>(image->window()) : nullptr;
+        if (!form || done_.contains(form))
+            return false;
+        QSet<TImage*>& painted = painted_[form];
+        painted.insert(image);
+        if (painted.size() == 2) {
+            done_.insert(form);
+            QMetaObject::invokeMethod(this, [this, form] { onFirstFrame(form); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::map<TForm*, QSet<TImage*>> painted_;
+    QSet<TForm*> done_;
+};
+
+int Decodes(TImage* image)
+{
+    const TJPEGImage* graphic = image->Picture()->Graphic();
+    return graphic ? graphic->DecodeCount() : -1;
+}
+
+void PrintDecodes(const char* when)
+{
+    std::printf("decodes %s: form2-upper %d form2-lower %d form1-upper %d form1-lower %d\n", when,
+                Decodes(Unit2::Form2->Image1), Decodes(Unit2::Form2->Image2), Decodes(Unit1::Form1->Image1),
+                Decodes(Unit1::Form1->Image2));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+// Usage: rozdily-first-frame            ends at once after the first frame (for timing)
+//        rozdily-first-frame --decodes  also plays on to the second window and counts decodes
+int main(int argc, char** argv)
+{
+    const bool countDecodes = argc > 1 && std::strcmp(argv[1], "--decodes") == 0;
+    // The same application object as the game's, seeing only its own name.
+    static char name[] = "rozdily-first-frame";
+    int qtArgc = 1;
+    char* qtArgv[] = {name, nullptr};
+    TApplication application(qtArgc, qtArgv);
+
+    FrameWatch watch;
+    application.installEventFilter(&watch);
+    watch.onFirstFrame = [countDecodes](TForm* form) {
+        if (!countDecodes) {
+            // Nothing after the frame is part of the measurement, the bare window ends alike.
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        if (form == Unit2::Form2) {
+            PrintDecodes("at the first frame of the first window");
+            for (int i = 0; i < 3; ++i)
+                form->repaint();
+            PrintDecodes("after three more repaints");
+            Unit2::Form2->Button2Click(nullptr);
+        } else {
+            for (int i = 0; i < 3; ++i)
+                form->repaint();
+            PrintDecodes("after the second window's first frame and three repaints");
+            Application->Terminate();
+        }
+    };
+    return StartUp(application);
+}

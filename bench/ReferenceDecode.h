@@ -1,0 +1,15 @@
+// The yardstick for our decoder: the plainest libjpeg decode of a stream with the game's settings.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+struct ReferenceBitmap {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::unique_ptr<unsigned char[]> rgb;   // JCS_RGB rows, three bytes a pixel, no padding
+};
+
+// Full size, floating-point inverse DCT, smooth chroma upsampling, no colour quantisation,
+// libjpeg's standard error manager. Not inlined, so that callgrind can cost it on its own.
+[[gnu::noinline]] ReferenceBitmap ReferenceDecode(const unsigned char* data, std::size_t size);

@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+# Runs every benchmark side by side on this machine and prints the table of ratios against the goals.
+"""Usage: measure.py BUILD_DIR [--runs N]
+
+First frame and peak memory: rozdily-first-frame against bare-first-frame on a private Xvfb,
+timed by hyperfine (medians), peak memory by /usr/bin/time -v (medians of the maximum RSS).
+Instructions: callgrind, collecting only inside the function under test (its inclusive cost).
+"""
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+DRAWINGS = ["form2-upper", "form2-lower", "form1-upper", "form1-lower"]
+WINDOWS = [("Form2", "Obrázek č. 1"), ("Form1", "Obrázek č. 2")]
+
+
+def start_display():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.terminate()
+        sys.exit("Xvfb reported no display")
+    return server, ":" + number
+
+
+def environment(**extra):
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith(("QT_", "DBUS_SESSION", "DISPLAY", "WAYLAND"))}
+    env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="rozdily-bench-")
+    env.update(extra)
+    return env
+
+
+def hyperfine(commands, env, runs):
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "5", "--runs", str(runs),
+                        "--export-json", out.name] + commands, env=env, check=True, stdout=subprocess.DEVNULL)
+        results = json.load(open(out.name))["results"]
+    return [result["median"] for result in results]
+
+
+def interleaved(commands, env, runs):
+    """Runs the commands in turn, runs times each, so that a change of load on the machine
+    falls on all of them alike. Returns per command the median wall time (s) and median peak
+    resident memory (KiB), both from the kernel's accounting of each child (wait4)."""
+    times = [[] for _ in commands]
+    peaks = [[] for _ in commands]
+    for _ in range(3):   # warm the page cache and fontconfig's caches
+        for command in commands:
+            subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(runs):
+        for index, command in enumerate(commands):
+            start = time.perf_counter()
+            child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(child.pid, 0)
+            elapsed = time.perf_counter() - start
+            child.returncode = os.waitstatus_to_exitcode(status)
+            if child.returncode != 0:
+                sys.exit("%s failed with %d" % (command, child.returncode))
+            times[index].append(elapsed)
+            peaks[index].append(usage.ru_maxrss)
+    return [(statistics.median(t), statistics.median(p)) for t, p in zip(times, peaks)]
+
+
+def peak_rss_kib(command, env, runs):
+    values = []
+    for _ in range(runs):
+        finished = subprocess.run(["/usr/bin/time", "-v"] + command, env=env, capture_output=True, text=True)
+        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", finished.stderr)
+        if finished.returncode != 0 or not match:
+            sys.exit("could not measure %s: %s" % (command, finished.stderr[-500:]))
+        values.append(int(match.group(1)))
+    return statistics.median(values)
+
+
+def instructions(command, function, env, allow_zero=False):
+    """The inclusive cost of function: callgrind collects only while it runs."""
+    with tempfile.NamedTemporaryFile(prefix="callgrind.") as out:
+        subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=" + function,
+                        "--callgrind-out-file=" + out.name] + command,
+                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        text = open(out.name).read()
+    match = re.search(r"^summary: (\d+)", text, re.MULTILINE)
+    if not match or (int(match.group(1)) == 0 and not allow_zero):
+        sys.exit("callgrind found no cost in %s for %s" % (function, command))
+    return int(match.group(1))
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    bench = os.path.join(sys.argv[1], "bench")
+    runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 40
+    program = lambda name: os.path.join(bench, name)
+    rows = []
+
+    def row(measure, ours, reference, value, goal, met):
+        rows.append((measure, ours, reference, value, goal, "" if goal.startswith("(") else "yes" if met else "NO"))
+
+    server, display = start_display()
+    try:
+        xenv = environment(DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        first_frame = [[program("rozdily-first-frame")], [program("bare-first-frame")]]
+        (ours_s, ours_kib), (bare_s, bare_kib), (text_s, text_kib) = interleaved(
+            first_frame + [[program("bare-text-first-frame")]], xenv, runs)
+        row("first frame of \"Obrázek č. 1\" (median wall time, runs interleaved)", "%.1f ms" % (ours_s * 1e3),
+            "%.1f ms" % (bare_s * 1e3), "%.2f x" % (ours_s / bare_s), "≤ 1.15 x", ours_s / bare_s <= 1.15)
+        row("the same against a bare window with the embedded fonts and one line of text", "%.1f ms" % (ours_s * 1e3),
+            "%.1f ms" % (text_s * 1e3), "%.2f x" % (ours_s / text_s), "(for reference)", True)
+        hyper_ours, hyper_bare = hyperfine([command[0] for command in first_frame], xenv, runs)
+        row("the same timed by hyperfine (medians, one program after the other)", "%.1f ms" % (hyper_ours * 1e3),
+            "%.1f ms" % (hyper_bare * 1e3), "%.2f x" % (hyper_ours / hyper_bare), "≤ 1.15 x",
+            hyper_ours / hyper_bare <= 1.15)
+
+        time_ours = peak_rss_kib(first_frame[0], xenv, 5)
+        time_bare = peak_rss_kib(first_frame[1], xenv, 5)
+        delta = (ours_kib - bare_kib) / 1024
+        row("peak memory to that frame (median max RSS; /usr/bin/time -v: %.1f and %.1f MiB)" %
+            (time_ours / 1024, time_bare / 1024), "%.1f MiB" % (ours_kib / 1024), "%.1f MiB" % (bare_kib / 1024),
+            "%+.1f MiB" % delta, "≤ +6 MiB", delta <= 6)
+        row("the same against the bare window with text", "%.1f MiB" % (ours_kib / 1024), "%.1f MiB" % (text_kib / 1024),
+            "%+.1f MiB" % ((ours_kib - text_kib) / 1024), "(for reference)", True)
+
+        counts = subprocess.run([program("rozdily-first-frame"), "--decodes"], env=xenv, capture_output=True,
+                                text=True, timeout=60).stdout.splitlines()
+    finally:
+        server.terminate()
+        server.wait()
+
+    denv = environment(QT_QPA_PLATFORM="offscreen")
+    for drawing in DRAWINGS:
+        resource = ":/pictures/%s.jpg" % drawing
+        subprocess.run([program("rozdily-bench-decode"), "compare", resource], env=denv, check=True,
+                       stdout=subprocess.DEVNULL)
+        ours = instructions([program("rozdily-bench-decode"), "ours", resource], "JpegDecoder::Decode(*", denv)
+        reference = instructions([program("rozdily-bench-decode"), "reference", resource], "ReferenceDecode(*", denv)
+        row("decode %s (instructions)" % drawing, "{:,}".format(ours), "{:,}".format(reference),
+            "%.3f x" % (ours / reference), "≤ 1.05 x", ours / reference <= 1.05)
+
+    for form, caption in WINDOWS:
+        repaint = [program("rozdily-bench-repaint")]
+        # Only the paint handlers are costed: the picture areas' against the bare window's. The
+        # first paints (ours decoding there) and the warm-up are taken off by a run without
+        # the extra paint.
+        def paint_cost(side, handler):
+            more = instructions(repaint + [side, form, "areas"], handler, denv)
+            return more - instructions(repaint + [side, form, "none"], handler, denv, allow_zero=True)
+        areas = paint_cost("ours", "TImage::paintEvent(*")
+        drawing = paint_cost("bare", "*BareWindow::paintEvent(*")
+        row("repaint of \"%s\": the paint handlers of its two picture areas (instructions)" % caption, "{:,}".format(areas),
+            "{:,}".format(drawing), "%.3f x" % (areas / drawing), "≤ 1.1 x", areas / drawing <= 1.1)
+        ours = instructions(repaint + ["ours", form, "window"], "BenchRepaintOnce(*", denv)
+        bare = instructions(repaint + ["bare", form, "window"], "BenchRepaintOnce(*", denv)
+        row("repaint of \"%s\": the whole window, labels and buttons too" % caption, "{:,}".format(ours),
+            "{:,}".format(bare), "%.3f x" % (ours / bare), "≤ 1.1 x", ours / bare <= 1.1)
+
+    def decodes(line):
+        found = dict(re.findall(r"(form\d-\w+) (-?\d+)", line))
+        return [int(found.get(drawing, -1)) for drawing in DRAWINGS]
+
+    if len(counts) == 3:
+        first, repainted, end = (decodes(line) for line in counts)
+        row("decodes of the second window until shown", "%d, %d" % tuple(first[2:]), "", "", "0", first[2:] == [0, 0])
+        row("decodes per drawing in a run (4 drawings, repaints included)", " ".join(map(str, end)), "", "",
+            "1 each", end == [1, 1, 1, 1] and repainted[:2] == [1, 1])
+    else:
+        row("decodes", "no report from rozdily-first-frame --decodes", "", "", "", False)
+
+    cpu = "unknown CPU"
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    print("Measured %s on %s, %d CPUs, Linux %s, %d timed runs per first-frame program." %
+          (time.strftime("%Y-%m-%d"), cpu, os.cpu_count(), platform.release(), runs))
+    print()
+    print("| measure | Rozdíly | bare reference | ratio | goal | met |")
+    print("| --- | --- | --- | --- | --- | --- |")
+    for measure, ours, reference, value, goal, met in rows:
+        print("| %s | %s | %s | %s | %s | %s |" % (measure, ours, reference, value, goal, met))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

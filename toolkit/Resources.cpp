@@ -1,0 +1,10 @@
+// Reads data embedded in the program.
+#include "toolkit/Resources.h"
+
+#include <QFile>
+
+QByteArray ReadResource(const QString& path)
+{
+    QFile resource(path);
+    return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
+}

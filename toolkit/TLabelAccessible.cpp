@@ -1,0 +1,48 @@
+// What screen readers learn of a label: its text as static text, and nothing while it has none.
+#include "toolkit/TLabelAccessible.h"
+
+#include "toolkit/TLabel.h"
+
+TLabelAccessible::TLabelAccessible(TLabel* label) : QAccessibleWidget(label, QAccessible::StaticText)
+{
+}
+
+TLabel* TLabelAccessible::Label() const
+{
+    return static_cast<TLabel*>(widget());
+}
+
+QAccessible::State TLabelAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (Label()->Caption().isEmpty())
+        state.invisible = true;
+    // A label never takes the focus, and its click (a hot spot's) is a mouse rule, not an action.
+    state.focusable = false;
+    return state;
+}
+
+QString TLabelAccessible::text(QAccessible::Text kind) const
+{
+    switch (kind) {
+    case QAccessible::Name: return Label()->Caption();
+    case QAccessible::Description:
+    case QAccessible::Help:
+    case QAccessible::Value: return {};
+    default: return QAccessibleWidget::text(kind);
+    }
+}
+
+void TLabelAccessible::NotifyCaptionChanged(TLabel* label, bool wasEmpty)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent nameChanged(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+    // A label that gains its first text appears to assistive tools, as a shown widget would
+    // (AT-SPI: showing), and one that loses it disappears again.
+    if (wasEmpty != label->Caption().isEmpty()) {
+        QAccessibleEvent shown(label, wasEmpty ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&shown);
+    }
+}
