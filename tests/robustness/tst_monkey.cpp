@@ -2,7 +2,6 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/GameTexts.h"
 #include "src/Unit1.h"
 #include "src/Unit2.h"
 #include "toolkit/TApplication.h"
@@ -31,6 +30,12 @@ private:
 };
 
 namespace {
+
+// What the player sees: the mark of a found difference and the evaluation's captions.
+const QString HotSpotMark = QStringLiteral("X");
+const QString FoundCaption = QStringLiteral("Nalezené rozdíly:");
+const QString NotFoundCaption = QStringLiteral("Nenalezené rozdíly:");
+constexpr int DifferenceCount = 5;
 
 constexpr quint64 DefaultSeed = 20261218;
 constexpr int DefaultEvents = 20000;
