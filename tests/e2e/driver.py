@@ -588,6 +588,11 @@ def main():
         if not shutil.which(tool):
             print("missing tool: " + tool, file=sys.stderr)
             return 2
+    # Stopped from outside (a CTest timeout, Ctrl+C): still end what was started.
+    def stop(number, _frame):
+        raise Failure("stopped by signal %d" % number)
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
     workdir = tempfile.mkdtemp(prefix="rozdily-e2e-")
     desk = None
     try:
