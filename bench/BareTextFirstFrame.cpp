@@ -1,10 +1,9 @@
 // Benchmark yardstick: the bare window plus the game's embedded fonts and one line of text, to tell the cost of text apart.
+#include "bench/EndAfterFirstFrame.h"
 #include "toolkit/TApplication.h"
 
 #include <QPainter>
 #include <QWidget>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -19,14 +18,8 @@ protected:
         font.setPixelSize(35);
         painter.setFont(font);
         painter.drawText(512, 147, QStringLiteral("Hledej"));
-        if (!ending_) {
-            ending_ = true;
-            QMetaObject::invokeMethod(qApp, [] { std::fflush(stdout); std::_Exit(0); }, Qt::QueuedConnection);
-        }
+        EndAfterThisFrame();
     }
-
-private:
-    bool ending_ = false;
 };
 
 } // namespace
