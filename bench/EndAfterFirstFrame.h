@@ -14,5 +14,11 @@ inline void EndAfterThisFrame()
     if (ending)
         return;
     ending = true;
-    QMetaObject::invokeMethod(qApp, [] { std::fflush(stdout); std::_Exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            std::fflush(stdout);
+            std::_Exit(0);
+        },
+        Qt::QueuedConnection);
 }

@@ -35,7 +35,8 @@ protected:
         painted.insert(image);
         if (painted.size() == 2) {
             done_.insert(form);
-            QMetaObject::invokeMethod(this, [this, form] { onFirstFrame(form); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, form] { onFirstFrame(form); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -54,8 +55,8 @@ int Decodes(TImage* image)
 void PrintDecodes(const char* when)
 {
     std::printf("decodes %s: form2-upper %d form2-lower %d form1-upper %d form1-lower %d\n", when,
-                Decodes(Unit2::Form2->Image1), Decodes(Unit2::Form2->Image2), Decodes(Unit1::Form1->Image1),
-                Decodes(Unit1::Form1->Image2));
+        Decodes(Unit2::Form2->Image1), Decodes(Unit2::Form2->Image2), Decodes(Unit1::Form1->Image1),
+        Decodes(Unit1::Form1->Image2));
     std::fflush(stdout);
 }
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
     // The same application object as the game's, seeing only its own name.
     static char name[] = "rozdily-first-frame";
     int qtArgc = 1;
-    char* qtArgv[] = {name, nullptr};
+    char* qtArgv[] = { name, nullptr };
     TApplication application(qtArgc, qtArgv);
 
     FrameWatch watch;

@@ -7,7 +7,7 @@
 struct ReferenceBitmap {
     unsigned width = 0;
     unsigned height = 0;
-    std::unique_ptr<unsigned char[]> rgb;   // JCS_RGB rows, three bytes a pixel, no padding
+    std::unique_ptr<unsigned char[]> rgb; // JCS_RGB rows, three bytes a pixel, no padding
 };
 
 // Full size, floating-point inverse DCT, smooth chroma upsampling, no colour quantisation,

@@ -38,7 +38,11 @@ namespace {
 // them and cut as the areas cut them, and nothing else.
 class BareWindow : public QWidget {
 public:
-    BareWindow(QImage upper, QImage lower) : upper_(std::move(upper)), lower_(std::move(lower)) {}
+    BareWindow(QImage upper, QImage lower)
+        : upper_(std::move(upper))
+        , lower_(std::move(lower))
+    {
+    }
     bool painted = false;
 
 protected:
@@ -106,7 +110,7 @@ int main(int argc, char** argv)
     const std::string what = argc > 3 ? argv[3] : "window";
     static char name[] = "rozdily-bench-repaint";
     int qtArgc = 1;
-    char* qtArgv[] = {name, nullptr};
+    char* qtArgv[] = { name, nullptr };
     TApplication application(qtArgc, qtArgv);
     application.Initialize();
     PaintCount count;
@@ -129,17 +133,17 @@ int main(int argc, char** argv)
         // The client holds every control and covers the window; the window itself is never
         // repainted by Qt while it is covered so.
         // Both areas in one repaint, as an uncovering would have it: each paints once.
-        window = {form->Client(), form->Client()->rect()};
-        areas = {form->Client(), QRegion(upper->geometry()) + lower->geometry()};
+        window = { form->Client(), form->Client()->rect() };
+        areas = { form->Client(), QRegion(upper->geometry()) + lower->geometry() };
     } else {
-        bare = std::make_unique<BareWindow>(
-            Decoded(first ? ":/pictures/form2-upper.jpg" : ":/pictures/form1-upper.jpg"),
-            Decoded(first ? ":/pictures/form2-lower.jpg" : ":/pictures/form1-lower.jpg"));
+        bare
+            = std::make_unique<BareWindow>(Decoded(first ? ":/pictures/form2-upper.jpg" : ":/pictures/form1-upper.jpg"),
+                Decoded(first ? ":/pictures/form2-lower.jpg" : ":/pictures/form1-lower.jpg"));
         bare->resize(662, 764);
         bare->show();
         if (!WaitFor([&] { return bare->painted; }))
             return 1;
-        window = {bare.get(), bare->rect()};
+        window = { bare.get(), bare->rect() };
         areas = window;
     }
     WarmUp(window);
@@ -153,7 +157,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (ours)
-        std::printf("decodes %d %d\n", upper->Picture()->Graphic()->DecodeCount(),
-                    lower->Picture()->Graphic()->DecodeCount());
+        std::printf(
+            "decodes %d %d\n", upper->Picture()->Graphic()->DecodeCount(), lower->Picture()->Graphic()->DecodeCount());
     return 0;
 }

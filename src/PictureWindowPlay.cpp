@@ -18,8 +18,8 @@ void MarkFound(TLabel* hotSpot, std::int32_t& foundCount)
     ++foundCount;
 }
 
-void ShowEvaluation(TLabel* foundCaption, TLabel* found, TLabel* notFoundCaption, TLabel* notFound,
-                    std::int32_t foundCount)
+void ShowEvaluation(
+    TLabel* foundCaption, TLabel* found, TLabel* notFoundCaption, TLabel* notFound, std::int32_t foundCount)
 {
     foundCaption->SetCaption(QStringLiteral("Nalezené rozdíly:"));
     found->SetCaption(QString::number(foundCount));

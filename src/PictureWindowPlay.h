@@ -12,5 +12,5 @@ constexpr std::int32_t DifferenceCount = 5;
 void MarkFound(TLabel* hotSpot, std::int32_t& foundCount);
 
 // Writes the two captions and the found and not-found numbers, in this order.
-void ShowEvaluation(TLabel* foundCaption, TLabel* found, TLabel* notFoundCaption, TLabel* notFound,
-                    std::int32_t foundCount);
+void ShowEvaluation(
+    TLabel* foundCaption, TLabel* found, TLabel* notFoundCaption, TLabel* notFound, std::int32_t foundCount);

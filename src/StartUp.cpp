@@ -9,7 +9,7 @@
 
 GameLayouts GameLayouts::Embedded()
 {
-    return {Unit2::TForm2::DefaultLayout(), Unit1::TForm1::DefaultLayout()};
+    return { Unit2::TForm2::DefaultLayout(), Unit1::TForm1::DefaultLayout() };
 }
 
 int StartUp(TApplication& application, const GameLayouts& layouts)

@@ -2,11 +2,11 @@
 #include "src/Unit1.h"
 
 #include "src/PictureWindowPlay.h"
+#include "toolkit/Resources.h"
 #include "toolkit/TApplication.h"
 #include "toolkit/TButton.h"
 #include "toolkit/TImage.h"
 #include "toolkit/TLabel.h"
-#include "toolkit/Resources.h"
 
 namespace Unit1 {
 
@@ -43,11 +43,26 @@ TForm1::TForm1(const QByteArray& layout)
     Bind(Label12, "Label12");
 }
 
-void TForm1::Label8Click(QObject*) { MarkFound(Label8, FoundCount); }
-void TForm1::Label9Click(QObject*) { MarkFound(Label9, FoundCount); }
-void TForm1::Label10Click(QObject*) { MarkFound(Label10, FoundCount); }
-void TForm1::Label11Click(QObject*) { MarkFound(Label11, FoundCount); }
-void TForm1::Label12Click(QObject*) { MarkFound(Label12, FoundCount); }
+void TForm1::Label8Click(QObject*)
+{
+    MarkFound(Label8, FoundCount);
+}
+void TForm1::Label9Click(QObject*)
+{
+    MarkFound(Label9, FoundCount);
+}
+void TForm1::Label10Click(QObject*)
+{
+    MarkFound(Label10, FoundCount);
+}
+void TForm1::Label11Click(QObject*)
+{
+    MarkFound(Label11, FoundCount);
+}
+void TForm1::Label12Click(QObject*)
+{
+    MarkFound(Label12, FoundCount);
+}
 
 void TForm1::Button1Click(QObject*)
 {

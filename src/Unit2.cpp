@@ -3,10 +3,10 @@
 
 #include "src/PictureWindowPlay.h"
 #include "src/Unit1.h"
+#include "toolkit/Resources.h"
 #include "toolkit/TButton.h"
 #include "toolkit/TImage.h"
 #include "toolkit/TLabel.h"
-#include "toolkit/Resources.h"
 
 namespace Unit2 {
 
@@ -43,11 +43,26 @@ TForm2::TForm2(const QByteArray& layout)
     Bind(Button2, "Button2");
 }
 
-void TForm2::Label8Click(QObject*) { MarkFound(Label8, FoundCount); }
-void TForm2::Label9Click(QObject*) { MarkFound(Label9, FoundCount); }
-void TForm2::Label10Click(QObject*) { MarkFound(Label10, FoundCount); }
-void TForm2::Label11Click(QObject*) { MarkFound(Label11, FoundCount); }
-void TForm2::Label12Click(QObject*) { MarkFound(Label12, FoundCount); }
+void TForm2::Label8Click(QObject*)
+{
+    MarkFound(Label8, FoundCount);
+}
+void TForm2::Label9Click(QObject*)
+{
+    MarkFound(Label9, FoundCount);
+}
+void TForm2::Label10Click(QObject*)
+{
+    MarkFound(Label10, FoundCount);
+}
+void TForm2::Label11Click(QObject*)
+{
+    MarkFound(Label11, FoundCount);
+}
+void TForm2::Label12Click(QObject*)
+{
+    MarkFound(Label12, FoundCount);
+}
 
 void TForm2::Button1Click(QObject*)
 {

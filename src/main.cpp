@@ -8,7 +8,7 @@ int main(int argc, char** argv)
     static char fallbackName[] = "rozdily";
     char* name = argc > 0 && argv[0] ? argv[0] : fallbackName;
     int qtArgc = 1;
-    char* qtArgv[] = {name, nullptr};
+    char* qtArgv[] = { name, nullptr };
     TApplication application(qtArgc, qtArgv);
     return StartUp(application);
 }

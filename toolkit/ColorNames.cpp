@@ -15,14 +15,14 @@ struct NamedColor {
     QRgb fixed;
 };
 
-constexpr std::array<NamedColor, 6> Colors{{
-    {u"clBtnFace", QPalette::Window, 0},
-    {u"clWindowText", QPalette::WindowText, 0},
-    {u"clWindow", QPalette::Base, 0},
-    {u"clRed", std::nullopt, 0xFFFF0000},
-    {u"clBlack", std::nullopt, 0xFF000000},
-    {u"clWhite", std::nullopt, 0xFFFFFFFF},
-}};
+constexpr std::array<NamedColor, 6> Colors { {
+    { u"clBtnFace", QPalette::Window, 0 },
+    { u"clWindowText", QPalette::WindowText, 0 },
+    { u"clWindow", QPalette::Base, 0 },
+    { u"clRed", std::nullopt, 0xFFFF0000 },
+    { u"clBlack", std::nullopt, 0xFF000000 },
+    { u"clWhite", std::nullopt, 0xFFFFFFFF },
+} };
 
 const NamedColor* Find(const QString& name)
 {
@@ -45,9 +45,9 @@ void ApplyNamedColor(QWidget* widget, QPalette::ColorRole target, const QString&
     if (!color)
         return;
     if (color->systemRole == target)
-        return;   // the role already has this colour, and keeps following the theme
+        return; // the role already has this colour, and keeps following the theme
     QPalette palette = widget->palette();
-    palette.setColor(target, color->systemRole ? QApplication::palette().color(*color->systemRole)
-                                               : QColor::fromRgba(color->fixed));
+    palette.setColor(
+        target, color->systemRole ? QApplication::palette().color(*color->systemRole) : QColor::fromRgba(color->fixed));
     widget->setPalette(palette);
 }

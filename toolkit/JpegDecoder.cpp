@@ -27,14 +27,14 @@ void ExitOnError(j_common_ptr info)
 }
 
 // Warnings about damaged data are no errors: decoding goes on, and nothing is printed.
-void IgnoreMessage(j_common_ptr, int) {}
-void IgnoreOutput(j_common_ptr) {}
+void IgnoreMessage(j_common_ptr, int) { }
+void IgnoreOutput(j_common_ptr) { }
 
 [[noreturn]] void Fail(j_common_ptr info, int code)
 {
     info->err->msg_code = code;
     info->err->error_exit(info);
-    std::abort();   // error_exit never returns
+    std::abort(); // error_exit never returns
 }
 
 // Many-scan progressive streams can keep the decoder busy for very long on tiny inputs;
@@ -52,14 +52,14 @@ void LimitScans(j_common_ptr info)
 struct Job {
     const unsigned char* data;
     unsigned long size;
-    bool decode;   // false: the header only
+    bool decode; // false: the header only
     // Results.
     unsigned width;
     unsigned height;
     int colorSpace;
     int components;
-    unsigned char* pixels;   // malloc'ed Format_RGB32 rows, owned by the caller
-    int code;                // libjpeg's message code of a fatal error
+    unsigned char* pixels; // malloc'ed Format_RGB32 rows, owned by the caller
+    int code; // libjpeg's message code of a fatal error
 };
 
 // Returns false after a fatal libjpeg error, with job->code set. No C++ object with a
@@ -132,7 +132,7 @@ void FreePixels(void* pixels)
 
 Job Run(const QByteArray& stream, bool decode)
 {
-    Job job{};
+    Job job {};
     job.data = reinterpret_cast<const unsigned char*>(stream.constData());
     job.size = static_cast<unsigned long>(stream.size());
     job.decode = decode;
@@ -164,7 +164,7 @@ QImage Decode(const QByteArray& stream)
     const Job job = Run(stream, true);
     // The image takes over the rows and frees them with its last copy: no second buffer.
     return QImage(job.pixels, static_cast<int>(job.width), static_cast<int>(job.height),
-                  static_cast<qsizetype>(job.width) * 4, QImage::Format_RGB32, FreePixels, job.pixels);
+        static_cast<qsizetype>(job.width) * 4, QImage::Format_RGB32, FreePixels, job.pixels);
 }
 
 } // namespace JpegDecoder

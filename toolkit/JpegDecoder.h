@@ -9,7 +9,11 @@
 // A fatal decoder error: the message is "JPEG error #N", N being libjpeg's message code.
 class JpegError : public std::runtime_error {
 public:
-    JpegError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    JpegError(int code, const std::string& message)
+        : std::runtime_error(message)
+        , code_(code)
+    {
+    }
     int Code() const { return code_; }
 
 private:
@@ -18,7 +22,7 @@ private:
 
 struct JpegHeader {
     QSize size;
-    int colorSpace = 0;   // libjpeg's J_COLOR_SPACE of the stream
+    int colorSpace = 0; // libjpeg's J_COLOR_SPACE of the stream
     int components = 0;
 };
 

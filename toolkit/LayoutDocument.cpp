@@ -13,7 +13,11 @@ namespace {
 // Reads the fields of one JSON object and reports every fault with its place in the document.
 class FieldReader {
 public:
-    FieldReader(const QJsonObject& object, QString place) : object_(object), place_(std::move(place)) {}
+    FieldReader(const QJsonObject& object, QString place)
+        : object_(object)
+        , place_(std::move(place))
+    {
+    }
 
     [[noreturn]] void Fail(const QString& field, const QString& problem) const
     {
@@ -150,8 +154,8 @@ ControlLayout ReadControl(const QString& windowPlace, int index, const QJsonValu
     const QJsonObject object = value.toObject();
     // A control is named by its name where it has one, and by its place in the list otherwise.
     const QString name = object.value(QStringLiteral("name")).toString();
-    const QString nameForErrors =
-        name.isEmpty() ? QStringLiteral("control #%1").arg(index + 1) : QStringLiteral("control \"%1\"").arg(name);
+    const QString nameForErrors
+        = name.isEmpty() ? QStringLiteral("control #%1").arg(index + 1) : QStringLiteral("control \"%1\"").arg(name);
     FieldReader control(object, windowPlace + QStringLiteral(": ") + nameForErrors);
 
     ControlLayout result;
@@ -160,9 +164,9 @@ ControlLayout ReadControl(const QString& windowPlace, int index, const QJsonValu
         control.Fail(QStringLiteral("name"), QStringLiteral("must not be empty"));
     result.kind = ReadKind(control);
     result.bounds = QRect(control.RequiredInteger(QStringLiteral("left"), -MaxCoordinate, MaxCoordinate),
-                          control.RequiredInteger(QStringLiteral("top"), -MaxCoordinate, MaxCoordinate),
-                          control.RequiredInteger(QStringLiteral("width"), 0, MaxCoordinate),
-                          control.RequiredInteger(QStringLiteral("height"), 0, MaxCoordinate));
+        control.RequiredInteger(QStringLiteral("top"), -MaxCoordinate, MaxCoordinate),
+        control.RequiredInteger(QStringLiteral("width"), 0, MaxCoordinate),
+        control.RequiredInteger(QStringLiteral("height"), 0, MaxCoordinate));
     result.caption = control.OptionalString(QStringLiteral("caption"));
     if (const auto font = control.Optional(QStringLiteral("font")))
         result.font = ReadFont(control, QStringLiteral("font"), *font);
@@ -206,7 +210,7 @@ FormLayout ReadLayout(const QByteArray& document, const QString& windowName)
     result.className = window.RequiredString(QStringLiteral("class"));
     result.caption = window.RequiredString(QStringLiteral("caption"));
     result.outerSize = QSize(window.RequiredInteger(QStringLiteral("width"), 1, MaxCoordinate),
-                             window.RequiredInteger(QStringLiteral("height"), 1, MaxCoordinate));
+        window.RequiredInteger(QStringLiteral("height"), 1, MaxCoordinate));
     result.color = window.RequiredString(QStringLiteral("color"));
     result.font = ReadFont(window, QStringLiteral("font"), window.Required(QStringLiteral("font")));
 

@@ -17,8 +17,8 @@ public:
 
 struct FontLayout {
     QString family;
-    int pixelHeight = 0;   // character height without internal leading
-    QString color;         // a colour name, see ColorNames.h
+    int pixelHeight = 0; // character height without internal leading
+    QString color; // a colour name, see ColorNames.h
     bool bold = false;
 };
 
@@ -30,13 +30,13 @@ struct ControlLayout {
     ControlKind kind = ControlKind::Label;
     QRect bounds;
     QString caption;
-    std::optional<FontLayout> font;   // absent: the window font
+    std::optional<FontLayout> font; // absent: the window font
     bool autoSize = true;
     TextAlignment alignment = TextAlignment::Left;
     bool transparent = false;
     std::optional<int> tabOrder;
-    QString onClick;                  // handler name, empty when the control has none
-    QString picture;                  // resource path of a picture area's stream, may be empty
+    QString onClick; // handler name, empty when the control has none
+    QString picture; // resource path of a picture area's stream, may be empty
 };
 
 struct FormLayout {
@@ -46,7 +46,7 @@ struct FormLayout {
     QSize outerSize;
     QString color;
     FontLayout font;
-    std::vector<ControlLayout> controls;   // in creation order, which is also stacking order
+    std::vector<ControlLayout> controls; // in creation order, which is also stacking order
 };
 
 // Reads a layout document. windowName names the window in error messages until the

@@ -16,25 +16,23 @@
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), terminationSignals_(std::make_unique<TerminationSignals>())
+    : QApplication(argc, argv)
+    , terminationSignals_(std::make_unique<TerminationSignals>())
 {
     Application = this;
     // Ending is decided by the windows' own rules, not by the last window closing.
     setQuitOnLastWindowClosed(false);
-    setDesktopFileName(QStringLiteral("cz.rozdily.Rozdily"));   // the installed entry's id: docks match our windows to it
+    setDesktopFileName(QStringLiteral("cz.rozdily.Rozdily")); // the installed entry's id: docks match our windows to it
     setWindowIcon(QIcon(QStringLiteral(":/pictures/MAINICON.ico")));
     InstallToolkitAccessibility();
-    errorBox_ = [](const QString& caption, const QString& message) {
-        QMessageBox::critical(nullptr, caption, message);
-    };
+    errorBox_
+        = [](const QString& caption, const QString& message) { QMessageBox::critical(nullptr, caption, message); };
     // Desktop shutdown, logout and termination signals end the program without a question.
     connect(terminationSignals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);
-    connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
-        manager.setRestartHint(QSessionManager::RestartNever);
-    });
-    connect(this, &QGuiApplication::saveStateRequest, this, [](QSessionManager& manager) {
-        manager.setRestartHint(QSessionManager::RestartNever);
-    });
+    connect(this, &QGuiApplication::commitDataRequest, this,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    connect(this, &QGuiApplication::saveStateRequest, this,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 }
 
 TApplication::~TApplication()
@@ -126,8 +124,8 @@ void TApplication::FormClosed(TForm* form)
     }
     // A window that is not the main one only hides. Once none is left on the screen nothing
     // could bring one back, so the program ends as if the main window had been closed.
-    const bool anotherVisible =
-        std::any_of(forms_.begin(), forms_.end(), [form](TForm* other) { return other != form && other->isVisible(); });
+    const bool anotherVisible = std::any_of(
+        forms_.begin(), forms_.end(), [form](TForm* other) { return other != form && other->isVisible(); });
     if (!anotherVisible)
         Terminate();
 }
@@ -140,7 +138,8 @@ void TApplication::ShowException(const QString& message)
 void TApplication::HandleException(const QString& message)
 {
     // Never open a modal box inside the event that failed (a paint, say): queue it.
-    QMetaObject::invokeMethod(this, [this, message] { ShowException(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { ShowException(message); }, Qt::QueuedConnection);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

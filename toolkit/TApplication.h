@@ -21,8 +21,7 @@ public:
 
     // Makes a window of class Form, hidden, and stores it in reference; the first window made
     // becomes the main window. If making it throws, reference stays empty and the error passes on.
-    template <class Form, class... Arguments>
-    void CreateForm(Form*& reference, Arguments&&... arguments)
+    template <class Form, class... Arguments> void CreateForm(Form*& reference, Arguments&&... arguments)
     {
         reference = nullptr;
         auto form = std::make_unique<Form>(std::forward<Arguments>(arguments)...);

@@ -4,7 +4,8 @@
 #include <QKeyEvent>
 #include <QStyleOptionButton>
 
-TButton::TButton(QWidget* parent) : QPushButton(parent)
+TButton::TButton(QWidget* parent)
+    : QPushButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
@@ -42,7 +43,7 @@ void TButton::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     default:
-        QPushButton::keyPressEvent(event);   // Space presses the button on its release
+        QPushButton::keyPressEvent(event); // Space presses the button on its release
     }
 }
 

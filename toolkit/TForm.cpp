@@ -48,7 +48,9 @@ void CheckColor(const QString& place, const QString& field, const QString& color
 
 } // namespace
 
-TForm::TForm(QWidget* parent) : QScrollArea(parent), client_(new QWidget)
+TForm::TForm(QWidget* parent)
+    : QScrollArea(parent)
+    , client_(new QWidget)
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
@@ -66,7 +68,7 @@ void TForm::LoadLayout(const QByteArray& document, const QString& windowName)
     const QString place = QStringLiteral("Layout of window \"%1\"").arg(windowName);
     if (layout.className != ShortClassName(*metaObject()))
         Fail(place, QStringLiteral("class"),
-             QStringLiteral("is \"%1\", but the window is a %2").arg(layout.className, ShortClassName(*metaObject())));
+            QStringLiteral("is \"%1\", but the window is a %2").arg(layout.className, ShortClassName(*metaObject())));
 
     setWindowTitle(layout.caption);
     CheckColor(place, QStringLiteral("color"), layout.color);
@@ -85,7 +87,7 @@ void TForm::LoadLayout(const QByteArray& document, const QString& windowName)
     }
     // Tab order follows the stored order numbers; buttons without one follow in creation order.
     std::stable_sort(buttons.begin(), buttons.end(),
-                     [](const TButton* a, const TButton* b) { return a->TabOrder() < b->TabOrder(); });
+        [](const TButton* a, const TButton* b) { return a->TabOrder() < b->TabOrder(); });
     for (std::size_t i = 1; i < buttons.size(); ++i)
         setTabOrder(buttons[i - 1], buttons[i]);
     UpdateScrollRange();
@@ -147,9 +149,10 @@ void TForm::LoadPicture(TImage* image, const QString& resource, const QString& p
         image->Picture()->LoadFromResource(resource);
     } catch (const JpegError& error) {
         // Still a decoder error with its code, now saying where it lies.
-        throw JpegError(error.Code(), QStringLiteral("%1: field \"%2\" names \"%3\", whose header cannot be read: %4")
-                                          .arg(place, field, resource, QString::fromUtf8(error.what()))
-                                          .toStdString());
+        throw JpegError(error.Code(),
+            QStringLiteral("%1: field \"%2\" names \"%3\", whose header cannot be read: %4")
+                .arg(place, field, resource, QString::fromUtf8(error.what()))
+                .toStdString());
     } catch (const PictureError& error) {
         Fail(place, field, QStringLiteral("cannot be loaded: %1").arg(QString::fromUtf8(error.what())));
     }
@@ -162,7 +165,8 @@ void TForm::BindClick(QWidget* control, const ControlLayout& layout, const QStri
     const int signalIndex = control->metaObject()->indexOfSignal("Click(QObject*)");
     if (signalIndex < 0)
         Fail(place, QStringLiteral("onClick"), QStringLiteral("is set, but this kind of control takes no clicks"));
-    const QByteArray signature = QMetaObject::normalizedSignature((layout.onClick + QStringLiteral("(QObject*)")).toUtf8());
+    const QByteArray signature
+        = QMetaObject::normalizedSignature((layout.onClick + QStringLiteral("(QObject*)")).toUtf8());
     const int handlerIndex = metaObject()->indexOfMethod(signature.constData());
     // A handler is a slot of the window's own class: a signal or a slot of Qt's classes that
     // happens to take a QObject* (destroyed, say) must not be reachable from a document.
@@ -170,7 +174,8 @@ void TForm::BindClick(QWidget* control, const ControlLayout& layout, const QStri
         && metaObject()->method(handlerIndex).methodType() == QMetaMethod::Slot;
     if (!isHandler)
         Fail(place, QStringLiteral("onClick"),
-             QStringLiteral("names \"%1\", which is no handler of %2").arg(layout.onClick, ShortClassName(*metaObject())));
+            QStringLiteral("names \"%1\", which is no handler of %2")
+                .arg(layout.onClick, ShortClassName(*metaObject())));
     connect(control, control->metaObject()->method(signalIndex), this, metaObject()->method(handlerIndex));
 }
 
@@ -227,7 +232,7 @@ void TForm::ApplyOuterSize()
         return;
     const QMargins frame = windowHandle()->frameMargins();
     if (frame.isNull())
-        return;   // not known yet, or no frame at all: then the client area keeps the outer size
+        return; // not known yet, or no frame at all: then the client area keeps the outer size
     outerSizeApplied_ = true;
     lastKnownFrame = frame;
     resize(outerSize_.shrunkBy(frame));

@@ -40,8 +40,7 @@ protected:
     void LoadLayout(const QByteArray& document, const QString& windowName);
 
     // Finds a control made by LoadLayout, checking its kind. Throws LayoutError.
-    template <class Control>
-    void Bind(Control*& member, const char* name)
+    template <class Control> void Bind(Control*& member, const char* name)
     {
         member = qobject_cast<Control*>(FindControl(QString::fromLatin1(name), Control::staticMetaObject));
     }

@@ -1,4 +1,5 @@
-// A picture area of a window: it draws its picture at 1:1 from its top left, and takes mouse events without acting on them.
+// A picture area of a window: it draws its picture at 1:1 from its top left, and takes mouse events without acting on
+// them.
 #include "toolkit/TImage.h"
 
 #include "toolkit/TApplication.h"
@@ -7,7 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TImage::TImage(QWidget* parent) : QWidget(parent)
+TImage::TImage(QWidget* parent)
+    : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     // No background of its own: where the drawing does not reach, the window colour below

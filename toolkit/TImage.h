@@ -1,4 +1,5 @@
-// A picture area of a window: it draws its picture at 1:1 from its top left, and takes mouse events without acting on them.
+// A picture area of a window: it draws its picture at 1:1 from its top left, and takes mouse events without acting on
+// them.
 #pragma once
 
 #include "toolkit/TPicture.h"

@@ -3,7 +3,8 @@
 
 #include "toolkit/TImage.h"
 
-TImageAccessible::TImageAccessible(TImage* image) : QAccessibleWidget(image, QAccessible::Graphic)
+TImageAccessible::TImageAccessible(TImage* image)
+    : QAccessibleWidget(image, QAccessible::Graphic)
 {
 }
 

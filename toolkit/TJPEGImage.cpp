@@ -3,7 +3,11 @@
 
 #include <QPainter>
 
-TJPEGImage::TJPEGImage(const QByteArray& stream) : stream_(stream), header_(JpegDecoder::ReadHeader(stream_)) {}
+TJPEGImage::TJPEGImage(const QByteArray& stream)
+    : stream_(stream)
+    , header_(JpegDecoder::ReadHeader(stream_))
+{
+}
 
 void TJPEGImage::Draw(QPainter& painter, const QRect& destination)
 {

@@ -14,16 +14,21 @@ constexpr int TextFlags = Qt::TextSingleLine | Qt::TextExpandTabs;
 Qt::Alignment HorizontalFlag(TextAlignment alignment)
 {
     switch (alignment) {
-    case TextAlignment::Center: return Qt::AlignHCenter;
-    case TextAlignment::Right: return Qt::AlignRight;
-    case TextAlignment::Left: break;
+    case TextAlignment::Center:
+        return Qt::AlignHCenter;
+    case TextAlignment::Right:
+        return Qt::AlignRight;
+    case TextAlignment::Left:
+        break;
     }
     return Qt::AlignLeft;
 }
 
 } // namespace
 
-TLabel::TLabel(QWidget* parent) : QWidget(parent), metrics_(WindowsFontMetrics::Of(font()))
+TLabel::TLabel(QWidget* parent)
+    : QWidget(parent)
+    , metrics_(WindowsFontMetrics::Of(font()))
 {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
@@ -63,7 +68,7 @@ void TLabel::SetTransparent(bool transparent)
 QSize TLabel::MeasuredSize() const
 {
     const QString measured = caption_.isEmpty() ? QStringLiteral(" ") : caption_;
-    return {QFontMetrics(font()).size(TextFlags, measured).width(), metrics_.lineHeight};
+    return { QFontMetrics(font()).size(TextFlags, measured).width(), metrics_.lineHeight };
 }
 
 void TLabel::AdjustSize()

@@ -3,7 +3,8 @@
 
 #include "toolkit/TLabel.h"
 
-TLabelAccessible::TLabelAccessible(TLabel* label) : QAccessibleWidget(label, QAccessible::StaticText)
+TLabelAccessible::TLabelAccessible(TLabel* label)
+    : QAccessibleWidget(label, QAccessible::StaticText)
 {
 }
 
@@ -25,11 +26,14 @@ QAccessible::State TLabelAccessible::state() const
 QString TLabelAccessible::text(QAccessible::Text kind) const
 {
     switch (kind) {
-    case QAccessible::Name: return Label()->Caption();
+    case QAccessible::Name:
+        return Label()->Caption();
     case QAccessible::Description:
     case QAccessible::Help:
-    case QAccessible::Value: return {};
-    default: return QAccessibleWidget::text(kind);
+    case QAccessible::Value:
+        return {};
+    default:
+        return QAccessibleWidget::text(kind);
     }
 }
 

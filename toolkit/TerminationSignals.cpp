@@ -11,8 +11,8 @@
 
 namespace {
 
-int pipeEnds[2] = {-1, -1};
-constexpr int HandledSignals[] = {SIGTERM, SIGHUP, SIGINT};
+int pipeEnds[2] = { -1, -1 };
+constexpr int HandledSignals[] = { SIGTERM, SIGHUP, SIGINT };
 
 void WriteSignalByte(int signalNumber)
 {
@@ -27,10 +27,10 @@ void WriteSignalByte(int signalNumber)
 TerminationSignals::TerminationSignals()
 {
     if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;   // without a pipe the signals keep their default effect
+        return; // without a pipe the signals keep their default effect
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::ReadPipe);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = WriteSignalByte;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -42,7 +42,7 @@ TerminationSignals::~TerminationSignals()
 {
     if (!notifier_)
         return;
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : HandledSignals)
@@ -62,6 +62,6 @@ void TerminationSignals::ReadPipe()
 
 TerminationSignals::TerminationSignals() = default;
 TerminationSignals::~TerminationSignals() = default;
-void TerminationSignals::ReadPipe() {}
+void TerminationSignals::ReadPipe() { }
 
 #endif

@@ -30,8 +30,8 @@ WindowsFontMetrics WindowsFontMetrics::Of(const QFont& font)
     if (winAscent < 0 || winDescent < 0 || unitsPerEm <= 0) {
         // A face without these tables (a bitmap or substitute font): Qt's own metrics are the best guess.
         const QFontMetrics metrics(font);
-        return {metrics.height(), metrics.ascent()};
+        return { metrics.height(), metrics.ascent() };
     }
-    return {static_cast<int>(std::lround(pixelSize * (winAscent + winDescent) / unitsPerEm)),
-            static_cast<int>(std::lround(pixelSize * winAscent / unitsPerEm))};
+    return { static_cast<int>(std::lround(pixelSize * (winAscent + winDescent) / unitsPerEm)),
+        static_cast<int>(std::lround(pixelSize * winAscent / unitsPerEm)) };
 }

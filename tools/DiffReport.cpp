@@ -7,7 +7,7 @@
 namespace DiffReport {
 namespace {
 
-int channelDiff(const uchar *a, const uchar *b)
+int channelDiff(const uchar* a, const uchar* b)
 {
     int d = 0;
     for (int c = 0; c < 3; ++c)
@@ -15,11 +15,11 @@ int channelDiff(const uchar *a, const uchar *b)
     return d;
 }
 
-long countNonGrey(const QImage &img)
+long countNonGrey(const QImage& img)
 {
     long n = 0;
     for (int y = 0; y < img.height(); ++y) {
-        const uchar *p = img.constScanLine(y);
+        const uchar* p = img.constScanLine(y);
         for (int x = 0; x < img.width(); ++x, p += 3)
             if (p[0] != p[1] || p[1] != p[2])
                 ++n;
@@ -27,7 +27,7 @@ long countNonGrey(const QImage &img)
     return n;
 }
 
-bool near(const QRect &a, const QRect &b)
+bool near(const QRect& a, const QRect& b)
 {
     const int gapX = std::max(a.left(), b.left()) - std::min(a.right(), b.right()) - 1;
     const int gapY = std::max(a.top(), b.top()) - std::min(a.bottom(), b.bottom()) - 1;
@@ -36,7 +36,7 @@ bool near(const QRect &a, const QRect &b)
 
 } // namespace
 
-Result compare(const QImage &upperIn, const QImage &lowerIn)
+Result compare(const QImage& upperIn, const QImage& lowerIn)
 {
     const QImage upper = upperIn.convertToFormat(QImage::Format_RGB888);
     const QImage lower = lowerIn.convertToFormat(QImage::Format_RGB888);
@@ -49,8 +49,8 @@ Result compare(const QImage &upperIn, const QImage &lowerIn)
     std::vector<int> diff(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            diff[static_cast<std::size_t>(y) * w + x] =
-                channelDiff(upper.constScanLine(y) + x * 3, lower.constScanLine(y) + x * 3);
+            diff[static_cast<std::size_t>(y) * w + x]
+                = channelDiff(upper.constScanLine(y) + x * 3, lower.constScanLine(y) + x * 3);
 
     // 8-connected components of the pixels at or above the threshold.
     std::vector<char> seen(diff.size(), 0);
@@ -63,7 +63,7 @@ Result compare(const QImage &upperIn, const QImage &lowerIn)
             Cluster cluster;
             cluster.box = QRect(x, y, 1, 1);
             seen[i] = 1;
-            stack.push_back({x, y});
+            stack.push_back({ x, y });
             while (!stack.empty()) {
                 const QPoint p = stack.back();
                 stack.pop_back();
@@ -78,7 +78,7 @@ Result compare(const QImage &upperIn, const QImage &lowerIn)
                         const auto j = static_cast<std::size_t>(ny) * w + nx;
                         if (!seen[j] && diff[j] >= Threshold) {
                             seen[j] = 1;
-                            stack.push_back({nx, ny});
+                            stack.push_back({ nx, ny });
                         }
                     }
                 }
@@ -101,7 +101,7 @@ Result compare(const QImage &upperIn, const QImage &lowerIn)
             }
         }
     }
-    std::sort(result.clusters.begin(), result.clusters.end(), [](const Cluster &a, const Cluster &b) {
+    std::sort(result.clusters.begin(), result.clusters.end(), [](const Cluster& a, const Cluster& b) {
         return a.box.top() != b.box.top() ? a.box.top() < b.box.top() : a.box.left() < b.box.left();
     });
 
@@ -110,31 +110,31 @@ Result compare(const QImage &upperIn, const QImage &lowerIn)
             const int d = diff[static_cast<std::size_t>(y) * w + x];
             if (d <= result.maxFar && d <= result.maxOutside)
                 continue;
-            const bool inside = std::any_of(result.clusters.begin(), result.clusters.end(),
-                                            [&](const Cluster &c) { return c.box.contains(x, y); });
+            const bool inside = std::any_of(
+                result.clusters.begin(), result.clusters.end(), [&](const Cluster& c) { return c.box.contains(x, y); });
             if (!inside && d > result.maxOutside) {
                 result.maxOutside = d;
-                result.maxOutsideAt = {x, y};
+                result.maxOutsideAt = { x, y };
             }
             // Antialiased stroke edges right beside a change always fall just short of the threshold;
             // what matters for a stray cluster is the noise away from every change.
-            const bool nearChange = std::any_of(result.clusters.begin(), result.clusters.end(), [&](const Cluster &c) {
+            const bool nearChange = std::any_of(result.clusters.begin(), result.clusters.end(), [&](const Cluster& c) {
                 return c.box.adjusted(-MergeGap, -MergeGap, MergeGap, MergeGap).contains(x, y);
             });
             if (!nearChange && d > result.maxFar) {
                 result.maxFar = d;
-                result.maxFarAt = {x, y};
+                result.maxFarAt = { x, y };
             }
         }
     }
     return result;
 }
 
-QString format(const Result &result)
+QString format(const Result& result)
 {
     QString text = QStringLiteral("clusters (difference >= %1): %2\n").arg(Threshold).arg(result.clusters.size());
     int n = 0;
-    for (const Cluster &c : result.clusters) {
+    for (const Cluster& c : result.clusters) {
         text += QStringLiteral("  %1: x %2..%3; y %4..%5, %6 px\n")
                     .arg(++n)
                     .arg(c.box.left())

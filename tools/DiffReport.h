@@ -9,15 +9,15 @@
 namespace DiffReport {
 
 struct Cluster {
-    QRect box;      // inclusive pixel box, QRect's right()/bottom() are the last pixels
+    QRect box; // inclusive pixel box, QRect's right()/bottom() are the last pixels
     int pixels = 0; // pixels at or above the threshold
 };
 
 struct Result {
     std::vector<Cluster> clusters;
-    int maxOutside = 0;   // largest channel difference outside every cluster's box
+    int maxOutside = 0; // largest channel difference outside every cluster's box
     QPoint maxOutsideAt;
-    int maxFar = 0;       // the same, counting only pixels more than MergeGap away from every cluster
+    int maxFar = 0; // the same, counting only pixels more than MergeGap away from every cluster
     QPoint maxFarAt;
     long nonGreyUpper = 0;
     long nonGreyLower = 0;
@@ -26,7 +26,7 @@ struct Result {
 constexpr int Threshold = 96;
 constexpr int MergeGap = 6;
 
-Result compare(const QImage &upper, const QImage &lower);
-QString format(const Result &result);
+Result compare(const QImage& upper, const QImage& lower);
+QString format(const Result& result);
 
 } // namespace DiffReport

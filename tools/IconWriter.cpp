@@ -10,8 +10,22 @@ namespace {
 
 // Windows' standard 16-colour palette, in its usual order.
 constexpr std::array<QRgb, 16> Vga = {
-    0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080, 0xff008080, 0xffc0c0c0,
-    0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff,
+    0xff000000,
+    0xff800000,
+    0xff008000,
+    0xff808000,
+    0xff000080,
+    0xff800080,
+    0xff008080,
+    0xffc0c0c0,
+    0xff808080,
+    0xffff0000,
+    0xff00ff00,
+    0xffffff00,
+    0xff0000ff,
+    0xffff00ff,
+    0xff00ffff,
+    0xffffffff,
 };
 
 int nearest(QRgb c)
@@ -31,21 +45,21 @@ int nearest(QRgb c)
     return best;
 }
 
-void put16(QByteArray &out, quint16 v)
+void put16(QByteArray& out, quint16 v)
 {
     const quint16 le = qToLittleEndian(v);
-    out.append(reinterpret_cast<const char *>(&le), 2);
+    out.append(reinterpret_cast<const char*>(&le), 2);
 }
 
-void put32(QByteArray &out, quint32 v)
+void put32(QByteArray& out, quint32 v)
 {
     const quint32 le = qToLittleEndian(v);
-    out.append(reinterpret_cast<const char *>(&le), 4);
+    out.append(reinterpret_cast<const char*>(&le), 4);
 }
 
 } // namespace
 
-QImage quantise(const QImage &argb)
+QImage quantise(const QImage& argb)
 {
     const QImage src = argb.convertToFormat(QImage::Format_ARGB32);
     QImage out(src.size(), QImage::Format_ARGB32);
@@ -65,7 +79,7 @@ QImage quantise(const QImage &argb)
     return out;
 }
 
-QByteArray ico(const QImage &q)
+QByteArray ico(const QImage& q)
 {
     constexpr int Size = 32;
     constexpr int XorBytes = Size * Size / 2;

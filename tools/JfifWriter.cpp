@@ -20,7 +20,7 @@ struct ErrorManager {
 
 void errorExit(j_common_ptr info)
 {
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    auto* err = reinterpret_cast<ErrorManager*>(info->err);
     (*info->err->format_message)(info, err->message);
     std::longjmp(err->jump, 1);
 }
@@ -28,8 +28,8 @@ void errorExit(j_common_ptr info)
 void silent(j_common_ptr, int) { }
 
 // No C++ object with a destructor lives across the setjmp below.
-bool encodeRaw(const unsigned char *ycc, int width, int height, Density density, int quality,
-               unsigned char **out, unsigned long *outSize, char *message)
+bool encodeRaw(const unsigned char* ycc, int width, int height, Density density, int quality, unsigned char** out,
+    unsigned long* outSize, char* message)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -84,8 +84,8 @@ bool encodeRaw(const unsigned char *ycc, int width, int height, Density density,
     return true;
 }
 
-bool decodeRaw(const unsigned char *data, unsigned long size, unsigned char *pixels, int width,
-               int height, int *gotWidth, int *gotHeight, char *message)
+bool decodeRaw(const unsigned char* data, unsigned long size, unsigned char* pixels, int width, int height,
+    int* gotWidth, int* gotHeight, char* message)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -123,7 +123,7 @@ bool decodeRaw(const unsigned char *data, unsigned long size, unsigned char *pix
 
 } // namespace
 
-QByteArray encodeGrey(const QImage &source, Density density, int quality)
+QByteArray encodeGrey(const QImage& source, Density density, int quality)
 {
     const QImage grey = source.convertToFormat(QImage::Format_Grayscale8);
     const int w = grey.width();
@@ -131,26 +131,26 @@ QByteArray encodeGrey(const QImage &source, Density density, int quality)
     // Chroma fixed at 128 makes every chroma coefficient zero, so each decoded pixel comes out grey exactly.
     std::vector<unsigned char> ycc(static_cast<std::size_t>(w) * h * 3, 128);
     for (int y = 0; y < h; ++y) {
-        const uchar *line = grey.constScanLine(y);
+        const uchar* line = grey.constScanLine(y);
         for (int x = 0; x < w; ++x)
             ycc[(static_cast<std::size_t>(y) * w + x) * 3] = line[x];
     }
-    unsigned char *buffer = nullptr;
+    unsigned char* buffer = nullptr;
     unsigned long size = 0;
     char message[JMSG_LENGTH_MAX] = {};
     const bool ok = encodeRaw(ycc.data(), w, h, density, quality, &buffer, &size, message);
     QByteArray result;
     if (ok)
-        result = QByteArray(reinterpret_cast<const char *>(buffer), static_cast<qsizetype>(size));
+        result = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
     std::free(buffer);
     if (!ok)
         throw std::runtime_error(std::string("JPEG encoding failed: ") + message);
     return result;
 }
 
-QImage decodeRgb(const QByteArray &jfif)
+QImage decodeRgb(const QByteArray& jfif)
 {
-    const auto *data = reinterpret_cast<const unsigned char *>(jfif.constData());
+    const auto* data = reinterpret_cast<const unsigned char*>(jfif.constData());
     const auto size = static_cast<unsigned long>(jfif.size());
     char message[JMSG_LENGTH_MAX] = {};
     int w = 0;

@@ -19,16 +19,16 @@ namespace {
 // High enough that 2 px lines keep a crisp edge, low enough that the streams stay near the game's sizes.
 constexpr int Quality = 92;
 
-const char Usage[] =
-    "usage: picture-maker pair SCENE.svg UPPER.jpg LOWER.jpg --upper-density dpi96|aspect --lower-density dpi96|aspect\n"
-    "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n";
+const char Usage[] = "usage: picture-maker pair SCENE.svg UPPER.jpg LOWER.jpg --upper-density dpi96|aspect "
+                     "--lower-density dpi96|aspect\n"
+                     "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n";
 
-[[noreturn]] void fail(const QString &message)
+[[noreturn]] void fail(const QString& message)
 {
     throw std::runtime_error(message.toStdString());
 }
 
-QByteArray readFile(const QString &path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -36,14 +36,14 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-void writeFile(const QString &path, const QByteArray &data)
+void writeFile(const QString& path, const QByteArray& data)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
-std::optional<JfifWriter::Density> parseDensity(const QString &text)
+std::optional<JfifWriter::Density> parseDensity(const QString& text)
 {
     if (text == QLatin1String("dpi96"))
         return JfifWriter::Density::Dpi96;
@@ -52,7 +52,7 @@ std::optional<JfifWriter::Density> parseDensity(const QString &text)
     return std::nullopt;
 }
 
-QImage renderVariant(const QByteArray &svg, SvgVariant::Side side, const QString &path)
+QImage renderVariant(const QByteArray& svg, SvgVariant::Side side, const QString& path)
 {
     const QByteArray text = SvgVariant::filter(svg, side);
     if (text.isEmpty())
@@ -63,7 +63,7 @@ QImage renderVariant(const QByteArray &svg, SvgVariant::Side side, const QString
     return grey;
 }
 
-int makePair(const QStringList &args)
+int makePair(const QStringList& args)
 {
     if (args.size() != 7 || args[3] != QLatin1String("--upper-density") || args[5] != QLatin1String("--lower-density"))
         fail(QString::fromLatin1(Usage));
@@ -83,12 +83,16 @@ int makePair(const QStringList &args)
     const auto result = DiffReport::compare(JfifWriter::decodeRgb(upperJpeg), JfifWriter::decodeRgb(lowerJpeg));
     QTextStream out(stdout);
     out << QStringLiteral("%1: %2 x %3, quality %4\n").arg(args[0]).arg(upper.width()).arg(upper.height()).arg(Quality);
-    out << QStringLiteral("  %1: %2 bytes\n  %3: %4 bytes\n").arg(args[1]).arg(upperJpeg.size()).arg(args[2]).arg(lowerJpeg.size());
+    out << QStringLiteral("  %1: %2 bytes\n  %3: %4 bytes\n")
+               .arg(args[1])
+               .arg(upperJpeg.size())
+               .arg(args[2])
+               .arg(lowerJpeg.size());
     out << DiffReport::format(result);
     return result.nonGreyUpper == 0 && result.nonGreyLower == 0 ? 0 : 1;
 }
 
-int makeIcon(const QStringList &args)
+int makeIcon(const QStringList& args)
 {
     if (args.size() != 2 && args.size() != 3)
         fail(QString::fromLatin1(Usage));
@@ -105,7 +109,7 @@ int makeIcon(const QStringList &args)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     // Rendering needs fonts but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -121,7 +125,7 @@ int main(int argc, char **argv)
         if (command == QLatin1String("icon"))
             return makeIcon(args);
         fail(QString::fromLatin1(Usage));
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "picture-maker: %s\n", e.what());
         return 2;
     }

@@ -21,9 +21,8 @@ int main(int argc, char** argv)
         for (int y = 0; y < bitmap.height(); ++y) {
             const QRgb* row = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
             for (int x = 0; x < bitmap.width(); ++x) {
-                const unsigned char rgb[3] = {static_cast<unsigned char>(qRed(row[x])),
-                                              static_cast<unsigned char>(qGreen(row[x])),
-                                              static_cast<unsigned char>(qBlue(row[x]))};
+                const unsigned char rgb[3] = { static_cast<unsigned char>(qRed(row[x])),
+                    static_cast<unsigned char>(qGreen(row[x])), static_cast<unsigned char>(qBlue(row[x])) };
                 std::fwrite(rgb, 1, 3, stdout);
             }
         }

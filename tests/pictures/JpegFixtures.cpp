@@ -23,23 +23,23 @@ void Jump(j_common_ptr info)
     std::longjmp(reinterpret_cast<Errors*>(info->err)->back, 1);
 }
 
-void Quiet(j_common_ptr, int) {}
+void Quiet(j_common_ptr, int) { }
 
 // A progression of exactly `scans` scans on one component: the DC scan, then AC scans of one
 // coefficient each, a bit level at a time. Any prefix of it is a valid script.
 std::vector<jpeg_scan_info> ManyScans(int scans)
 {
     std::vector<jpeg_scan_info> script;
-    script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    script.push_back({ 1, { 0, 0, 0, 0 }, 0, 0, 0, 0 });
     for (int level = 10; level >= 0 && static_cast<int>(script.size()) < scans; --level)
         for (int k = 1; k <= 63 && static_cast<int>(script.size()) < scans; ++k)
-            script.push_back({1, {0, 0, 0, 0}, k, k, level == 10 ? 0 : level + 1, level});
+            script.push_back({ 1, { 0, 0, 0, 0 }, k, k, level == 10 ? 0 : level + 1, level });
     return script;
 }
 
 // The guarded part of Encode: plain data only across the jump.
 bool EncodeGuarded(const unsigned char* rows, int width, int height, const EncodeOptions* options,
-                   const jpeg_scan_info* script, int scriptLength, unsigned char** out, unsigned long* outSize)
+    const jpeg_scan_info* script, int scriptLength, unsigned char** out, unsigned long* outSize)
 {
     jpeg_compress_struct info;
     Errors errors;
@@ -121,8 +121,8 @@ QImage Pattern(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool edge = (x / 5 + y / 3) % 2 == 0;
-            image.setPixelColor(x, y, QColor((x * 255) / std::max(1, width - 1), (y * 255) / std::max(1, height - 1),
-                                             edge ? 230 : 20));
+            image.setPixelColor(
+                x, y, QColor((x * 255) / std::max(1, width - 1), (y * 255) / std::max(1, height - 1), edge ? 230 : 20));
         }
     return image;
 }
@@ -135,13 +135,15 @@ QByteArray Encode(const QImage& image, const EncodeOptions& options)
     std::vector<unsigned char> rows(static_cast<std::size_t>(source.width()) * components * source.height());
     for (int y = 0; y < source.height(); ++y)
         std::copy_n(source.constScanLine(y), source.width() * components,
-                    rows.begin() + static_cast<std::ptrdiff_t>(y) * source.width() * components);
-    const std::vector<jpeg_scan_info> script = options.scans > 0 ? ManyScans(options.scans) : std::vector<jpeg_scan_info>();
+            rows.begin() + static_cast<std::ptrdiff_t>(y) * source.width() * components);
+    const std::vector<jpeg_scan_info> script
+        = options.scans > 0 ? ManyScans(options.scans) : std::vector<jpeg_scan_info>();
     unsigned char* out = nullptr;
     unsigned long size = 0;
     const bool done = EncodeGuarded(rows.data(), source.width(), source.height(), &options,
-                                    script.empty() ? nullptr : script.data(), static_cast<int>(script.size()), &out, &size);
-    QByteArray stream = done ? QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size)) : QByteArray();
+        script.empty() ? nullptr : script.data(), static_cast<int>(script.size()), &out, &size);
+    QByteArray stream
+        = done ? QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size)) : QByteArray();
     std::free(out);
     return stream;
 }
@@ -152,8 +154,8 @@ QImage ReferenceDecode(const QByteArray& stream)
     int width = 0;
     int height = 0;
     QImage image;
-    if (DecodeGuarded(reinterpret_cast<const unsigned char*>(stream.constData()), static_cast<unsigned long>(stream.size()),
-                      &pixels, &width, &height)) {
+    if (DecodeGuarded(reinterpret_cast<const unsigned char*>(stream.constData()),
+            static_cast<unsigned long>(stream.size()), &pixels, &width, &height)) {
         image = QImage(width, height, QImage::Format_RGB888);
         for (int y = 0; y < height; ++y)
             std::copy_n(pixels + static_cast<std::size_t>(width) * 3 * y, width * 3, image.scanLine(y));
@@ -179,8 +181,8 @@ QList<Segment> Segments(const QByteArray& stream)
         segment.marker = static_cast<unsigned char>(stream[at]);
         segment.offset = start;
         ++at;
-        const bool standalone = segment.marker == 0xD8 || segment.marker == 0xD9 || segment.marker == 0x01 ||
-                                (segment.marker >= 0xD0 && segment.marker <= 0xD7);
+        const bool standalone = segment.marker == 0xD8 || segment.marker == 0xD9 || segment.marker == 0x01
+            || (segment.marker >= 0xD0 && segment.marker <= 0xD7);
         if (!standalone) {
             if (at + 1 >= size)
                 break;
@@ -295,7 +297,7 @@ QByteArray WithFrameSize(const QByteArray& stream, int width, int height)
     QByteArray result = stream;
     for (const Segment& segment : Segments(stream))
         if (segment.marker == 0xC0 || segment.marker == 0xC2) {
-            const int at = segment.offset + 5;   // marker, length, precision
+            const int at = segment.offset + 5; // marker, length, precision
             result[at] = static_cast<char>(height >> 8);
             result[at + 1] = static_cast<char>(height);
             result[at + 2] = static_cast<char>(width >> 8);

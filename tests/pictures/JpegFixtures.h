@@ -10,9 +10,9 @@ namespace JpegFixtures {
 
 struct EncodeOptions {
     int quality = 90;
-    bool grey = false;           // one component instead of Y Cb Cr
-    bool progressive = false;    // the library's standard progression
-    int scans = 0;               // above 0: a progressive stream of exactly this many scans
+    bool grey = false; // one component instead of Y Cb Cr
+    bool progressive = false; // the library's standard progression
+    int scans = 0; // above 0: a progressive stream of exactly this many scans
 };
 
 // Encodes an image (any format) as a JFIF stream, Y sampled 2 x 2 unless grey.
@@ -27,9 +27,9 @@ QImage Pattern(int width, int height);
 QImage ReferenceDecode(const QByteArray& stream);
 
 struct Segment {
-    int marker = 0;        // the second marker byte, 0xD8 for SOI
-    int offset = 0;        // of the 0xFF byte
-    QByteArray payload;    // without marker and length; empty for SOI, EOI
+    int marker = 0; // the second marker byte, 0xD8 for SOI
+    int offset = 0; // of the 0xFF byte
+    QByteArray payload; // without marker and length; empty for SOI, EOI
 };
 
 // The marker segments of a stream in order, entropy-coded data skipped; the list ends at

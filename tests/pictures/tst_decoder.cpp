@@ -8,8 +8,8 @@
 
 #include <QPainter>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 using namespace JpegFixtures;
 
@@ -75,11 +75,15 @@ bool SameAsReference(const QImage& decoded, const QImage& reference, QString* pr
         const uchar* expected = reference.constScanLine(y);
         for (int x = 0; x < decoded.width(); ++x) {
             const QRgb pixel = row[x];
-            if (qAlpha(pixel) != 0xFF || qRed(pixel) != expected[3 * x] || qGreen(pixel) != expected[3 * x + 1] ||
-                qBlue(pixel) != expected[3 * x + 2]) {
+            if (qAlpha(pixel) != 0xFF || qRed(pixel) != expected[3 * x] || qGreen(pixel) != expected[3 * x + 1]
+                || qBlue(pixel) != expected[3 * x + 2]) {
                 *problem = QStringLiteral("pixel (%1, %2) is %3, the library says %4 %5 %6")
-                               .arg(x).arg(y).arg(pixel, 8, 16, QLatin1Char('0'))
-                               .arg(expected[3 * x]).arg(expected[3 * x + 1]).arg(expected[3 * x + 2]);
+                               .arg(x)
+                               .arg(y)
+                               .arg(pixel, 8, 16, QLatin1Char('0'))
+                               .arg(expected[3 * x])
+                               .arg(expected[3 * x + 1])
+                               .arg(expected[3 * x + 2]);
                 return false;
             }
         }
@@ -136,15 +140,16 @@ void DecoderTest::fails_data()
     const QByteArray good = Colour(16, 16);
     QTest::newRow("empty input") << QByteArray() << true << int(JERR_INPUT_EMPTY);
     QTest::newRow("not JPEG data") << QByteArray("GIF89a\x01\x00\x01\x00", 10) << true << int(JERR_NO_SOI);
-    QTest::newRow("start then end of image, no image") << QByteArray("\xFF\xD8\xFF\xD9", 4) << true << int(JERR_NO_IMAGE);
+    QTest::newRow("start then end of image, no image")
+        << QByteArray("\xFF\xD8\xFF\xD9", 4) << true << int(JERR_NO_IMAGE);
     QTest::newRow("start of image only") << QByteArray("\xFF\xD8", 2) << true << int(JERR_NO_IMAGE);
     QTest::newRow("frame of width 0") << WithFrameSize(good, 0, 16) << true << int(JERR_EMPTY_IMAGE);
     QTest::newRow("one row over the pixel cap") << WithFrameSize(good, 4096, 4097) << true << int(JERR_IMAGE_TOO_BIG);
     QTest::newRow("largest frame size") << WithFrameSize(good, 65535, 65535) << true << int(JERR_IMAGE_TOO_BIG);
-    QTest::newRow("no quantisation tables: fails after the header") << WithoutQuantTables() << false
-                                                                    << int(JERR_NO_QUANT_TABLE);
-    QTest::newRow("one scan more than allowed") << Grey(8, 8, JpegDecoder::MaxScans + 1) << false
-                                                << int(JERR_BAD_SCAN_SCRIPT);
+    QTest::newRow("no quantisation tables: fails after the header")
+        << WithoutQuantTables() << false << int(JERR_NO_QUANT_TABLE);
+    QTest::newRow("one scan more than allowed")
+        << Grey(8, 8, JpegDecoder::MaxScans + 1) << false << int(JERR_BAD_SCAN_SCRIPT);
 }
 
 void DecoderTest::fails()
@@ -177,8 +182,8 @@ void DecoderTest::readsHeaderOnly_data()
     QTest::addColumn<int>("components");
 
     // Each would fail or take long if the header reader touched pixel data.
-    QTest::newRow("at the pixel cap, with data for 16 x 16") << WithFrameSize(Colour(16, 16), 4096, 4096)
-                                                              << QSize(4096, 4096) << 3;
+    QTest::newRow("at the pixel cap, with data for 16 x 16")
+        << WithFrameSize(Colour(16, 16), 4096, 4096) << QSize(4096, 4096) << 3;
     QTest::newRow("without quantisation tables") << WithoutQuantTables() << QSize(32, 16) << 3;
     QTest::newRow("without any scan data") << UpToScanData(Grey(24, 8)) << QSize(24, 8) << 1;
 }
@@ -215,7 +220,7 @@ void DecoderTest::decodesOnFirstDrawOnly()
         QCOMPARE(image.DecodeCount(), 1);
         QVERIFY(image.Decoded());
         QCOMPARE(target.copy(0, 0, 37, 23), image.Bitmap());
-        QCOMPARE(target.pixel(37, 0), QColor(Qt::magenta).rgb());   // drawn at its own size only
+        QCOMPARE(target.pixel(37, 0), QColor(Qt::magenta).rgb()); // drawn at its own size only
     }
     QCOMPARE(QSize(image.Width(), image.Height()), QSize(37, 23));
     QString problem;
@@ -241,7 +246,7 @@ void DecoderTest::failedDecodeIsNotRetried()
     painter.end();
     QCOMPARE(image.DecodeCount(), 1);
     QVERIFY(!image.Decoded());
-    QCOMPARE(QSize(image.Width(), image.Height()), QSize(32, 16));   // still the header's
+    QCOMPARE(QSize(image.Width(), image.Height()), QSize(32, 16)); // still the header's
     QCOMPARE(target, before);
 }
 
@@ -249,11 +254,12 @@ void DecoderTest::loadsFromResource_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("jpegCode");     // 0: no JPEG error
+    QTest::addColumn<int>("jpegCode"); // 0: no JPEG error
     QTest::addColumn<bool>("pictureError");
 
     QTest::newRow("embedded drawing") << ":/pictures/form1-lower.jpg" << QSize(460, 358) << 0 << false;
-    QTest::newRow("embedded resource that is no JPEG") << ":/layouts/Unit2.json" << QSize() << int(JERR_NO_SOI) << false;
+    QTest::newRow("embedded resource that is no JPEG")
+        << ":/layouts/Unit2.json" << QSize() << int(JERR_NO_SOI) << false;
     QTest::newRow("no such resource") << ":/pictures/none.jpg" << QSize() << 0 << true;
     QTest::newRow("a resource folder") << ":/pictures" << QSize() << 0 << true;
     QTest::newRow("a file on disk") << "/etc/hostname" << QSize() << 0 << true;
@@ -282,7 +288,7 @@ void DecoderTest::loadsFromResource()
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(picture.Graphic()->Stream(), file.readAll());   // byte for byte
+    QCOMPARE(picture.Graphic()->Stream(), file.readAll()); // byte for byte
     QCOMPARE(QSize(picture.Width(), picture.Height()), size);
     QCOMPARE(picture.Graphic()->DecodeCount(), 0);
 

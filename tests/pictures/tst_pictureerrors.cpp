@@ -1,4 +1,5 @@
-// Damaged picture data: a header that fails stops the start-up, data that fails at the first paint is reported once and play goes on.
+// Damaged picture data: a header that fails stops the start-up, data that fails at the first paint is reported once and
+// play goes on.
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
@@ -21,7 +22,7 @@ namespace {
 struct Box {
     QString caption;
     QString message;
-    bool windowShown;   // whether any window was on the screen when the box came up
+    bool windowShown; // whether any window was on the screen when the box came up
 };
 
 // The stored layout of a window with another picture in one of its areas.
@@ -66,7 +67,7 @@ private:
 void PictureErrorsTest::initTestCase()
 {
     Application->SetErrorBox([this](const QString& caption, const QString& message) {
-        boxes_.push_back({caption, message, AnyWindowShown()});
+        boxes_.push_back({ caption, message, AnyWindowShown() });
     });
 }
 
@@ -78,15 +79,24 @@ void PictureErrorsTest::startUpFails_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("first window, a stream without an image")
-        << "Form2" << "Image1" << ":/fixtures/no-image.jpg" << QStringLiteral("JPEG error #%1").arg(JERR_NO_IMAGE);
+        << "Form2"
+        << "Image1"
+        << ":/fixtures/no-image.jpg" << QStringLiteral("JPEG error #%1").arg(JERR_NO_IMAGE);
     QTest::newRow("first window, data that is not JPEG")
-        << "Form2" << "Image2" << ":/layouts/Unit1.json" << QStringLiteral("JPEG error #%1").arg(JERR_NO_SOI);
+        << "Form2"
+        << "Image2"
+        << ":/layouts/Unit1.json" << QStringLiteral("JPEG error #%1").arg(JERR_NO_SOI);
     QTest::newRow("second window, a stream without an image")
-        << "Form1" << "Image2" << ":/fixtures/no-image.jpg" << QStringLiteral("JPEG error #%1").arg(JERR_NO_IMAGE);
+        << "Form1"
+        << "Image2"
+        << ":/fixtures/no-image.jpg" << QStringLiteral("JPEG error #%1").arg(JERR_NO_IMAGE);
     QTest::newRow("second window, no such resource")
-        << "Form1" << "Image1" << ":/pictures/form3-upper.jpg" << QStringLiteral("no embedded resource");
-    QTest::newRow("first window, a file on disk") << "Form2" << "Image1" << "/etc/hostname"
-                                                  << QStringLiteral("no embedded resource");
+        << "Form1"
+        << "Image1"
+        << ":/pictures/form3-upper.jpg" << QStringLiteral("no embedded resource");
+    QTest::newRow("first window, a file on disk") << "Form2"
+                                                  << "Image1"
+                                                  << "/etc/hostname" << QStringLiteral("no embedded resource");
 }
 
 void PictureErrorsTest::startUpFails()
@@ -104,8 +114,8 @@ void PictureErrorsTest::startUpFails()
     QCOMPARE(boxes_.size(), 1);
     const Box& box = boxes_.first();
     QCOMPARE(box.caption, Application->Title());
-    for (const QString& part : {QStringLiteral("window \"%1\"").arg(window), QStringLiteral("control \"%1\"").arg(area),
-                                QStringLiteral("field \"picture\""), picture, error})
+    for (const QString& part : { QStringLiteral("window \"%1\"").arg(window),
+             QStringLiteral("control \"%1\"").arg(area), QStringLiteral("field \"picture\""), picture, error })
         QVERIFY2(box.message.contains(part), qPrintable(box.message + QStringLiteral(" does not name ") + part));
     QVERIFY(!box.windowShown);
     QVERIFY(Application->Forms().empty());

@@ -1,4 +1,5 @@
-// Where the drawings land in both real windows: edges, window colour, the shared row, resized areas, and when they are decoded.
+// Where the drawings land in both real windows: edges, window colour, the shared row, resized areas, and when they are
+// decoded.
 #include "JpegFixtures.h"
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
@@ -18,9 +19,9 @@ enum Source { Upper, Lower, WindowColour };
 
 // What one screen pixel must show: a pixel of one of the two drawings, or the window colour.
 struct Probe {
-    QPoint screen;    // in the window's client area
+    QPoint screen; // in the window's client area
     Source source;
-    QPoint drawing;   // for Upper and Lower
+    QPoint drawing; // for Upper and Lower
 };
 
 } // namespace
@@ -63,7 +64,7 @@ QImage Drawing(const QString& window, Source source)
 {
     const QString file = QStringLiteral(":/pictures/%1-%2.jpg")
                              .arg(window == u"Form2" ? QStringLiteral("form2") : QStringLiteral("form1"),
-                                  source == Upper ? QStringLiteral("upper") : QStringLiteral("lower"));
+                                 source == Upper ? QStringLiteral("upper") : QStringLiteral("lower"));
     QFile stream(file);
     if (!stream.open(QIODevice::ReadOnly))
         return {};
@@ -97,8 +98,10 @@ bool Check(const QImage& screen, const QString& window, const QList<Probe>& prob
         const QRgb shown = screen.pixel(probe.screen);
         if (shown != expected) {
             *problem = QStringLiteral("at (%1, %2): %3 instead of %4")
-                           .arg(probe.screen.x()).arg(probe.screen.y())
-                           .arg(shown, 8, 16, QLatin1Char('0')).arg(expected, 8, 16, QLatin1Char('0'));
+                           .arg(probe.screen.x())
+                           .arg(probe.screen.y())
+                           .arg(shown, 8, 16, QLatin1Char('0'))
+                           .arg(expected, 8, 16, QLatin1Char('0'));
             return false;
         }
     }
@@ -107,7 +110,7 @@ bool Check(const QImage& screen, const QString& window, const QList<Probe>& prob
 
 Probe At(int x, int y, Source source, int dx = -1, int dy = -1)
 {
-    return {QPoint(x, y), source, QPoint(dx, dy)};
+    return { QPoint(x, y), source, QPoint(dx, dy) };
 }
 
 } // namespace
@@ -123,22 +126,22 @@ void PlacementTest::edges_data()
         Probe probe;
     };
     const Row rows[] = {
-        {"Form2", "top left", At(0, 0, Upper, 0, 0)},
-        {"Form2", "upper drawing's last shown pixel", At(480, 359, Upper, 480, 359)},
-        {"Form2", "row 360 is the lower drawing's row 0", At(0, 360, Lower, 0, 0)},
-        {"Form2", "row 360, last column", At(480, 360, Lower, 480, 0)},
-        {"Form2", "lower drawing's last shown pixel", At(480, 720, Lower, 480, 360)},
-        {"Form2", "column 481 beside the upper area", At(481, 200, WindowColour)},
-        {"Form2", "column 481 beside the lower area", At(481, 700, WindowColour)},
-        {"Form1", "top left", At(0, 0, Upper, 0, 0)},
-        {"Form1", "upper drawing's last pixel", At(459, 357, Upper, 459, 357)},
-        {"Form1", "lower drawing's first pixel", At(0, 360, Lower, 0, 0)},
-        {"Form1", "lower drawing's last pixel", At(459, 717, Lower, 459, 357)},
-        {"Form1", "(460, 0) beside the upper drawing", At(460, 0, WindowColour)},
-        {"Form1", "(0, 358) below the upper drawing", At(0, 358, WindowColour)},
-        {"Form1", "(0, 359) below the upper drawing", At(0, 359, WindowColour)},
-        {"Form1", "(0, 718) below the lower drawing", At(0, 718, WindowColour)},
-        {"Form1", "(480, 720) the areas' last pixel", At(480, 720, WindowColour)},
+        { "Form2", "top left", At(0, 0, Upper, 0, 0) },
+        { "Form2", "upper drawing's last shown pixel", At(480, 359, Upper, 480, 359) },
+        { "Form2", "row 360 is the lower drawing's row 0", At(0, 360, Lower, 0, 0) },
+        { "Form2", "row 360, last column", At(480, 360, Lower, 480, 0) },
+        { "Form2", "lower drawing's last shown pixel", At(480, 720, Lower, 480, 360) },
+        { "Form2", "column 481 beside the upper area", At(481, 200, WindowColour) },
+        { "Form2", "column 481 beside the lower area", At(481, 700, WindowColour) },
+        { "Form1", "top left", At(0, 0, Upper, 0, 0) },
+        { "Form1", "upper drawing's last pixel", At(459, 357, Upper, 459, 357) },
+        { "Form1", "lower drawing's first pixel", At(0, 360, Lower, 0, 0) },
+        { "Form1", "lower drawing's last pixel", At(459, 717, Lower, 459, 357) },
+        { "Form1", "(460, 0) beside the upper drawing", At(460, 0, WindowColour) },
+        { "Form1", "(0, 358) below the upper drawing", At(0, 358, WindowColour) },
+        { "Form1", "(0, 359) below the upper drawing", At(0, 359, WindowColour) },
+        { "Form1", "(0, 718) below the lower drawing", At(0, 718, WindowColour) },
+        { "Form1", "(480, 720) the areas' last pixel", At(480, 720, WindowColour) },
     };
     for (const Row& row : rows)
         QTest::addRow("%s %s", row.window, row.name) << QString::fromLatin1(row.window) << row.probe;
@@ -146,10 +149,10 @@ void PlacementTest::edges_data()
     // The second pair is smaller than its areas: window colour beside it on every row, and
     // between and below the drawings on every column.
     for (int x = 460; x <= 480; x += 4)
-        for (int y : {0, 179, 357, 358, 359, 360, 540, 717, 718, 719, 720})
+        for (int y : { 0, 179, 357, 358, 359, 360, 540, 717, 718, 719, 720 })
             QTest::addRow("Form1 window colour at (%d, %d)", x, y) << QStringLiteral("Form1") << At(x, y, WindowColour);
-    for (int x : {0, 230, 459})
-        for (int y : {358, 359, 718, 719, 720})
+    for (int x : { 0, 230, 459 })
+        for (int y : { 358, 359, 718, 719, 720 })
             QTest::addRow("Form1 window colour at (%d, %d)", x, y) << QStringLiteral("Form1") << At(x, y, WindowColour);
 }
 
@@ -159,21 +162,27 @@ void PlacementTest::edges()
     QFETCH(Probe, probe);
 
     QString problem;
-    QVERIFY2(Check(Grab(window), window, {probe}, &problem), qPrintable(problem));
+    QVERIFY2(Check(Grab(window), window, { probe }, &problem), qPrintable(problem));
 }
 
 void PlacementTest::sharedRowAfterPartialRepaint_data()
 {
     QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("repainted");   // the widget whose strip is repainted
-    QTest::addColumn<QRect>("strip");         // in that widget's coordinates
+    QTest::addColumn<QString>("repainted"); // the widget whose strip is repainted
+    QTest::addColumn<QRect>("strip"); // in that widget's coordinates
 
-    QTest::newRow("Form2 client strip over row 360") << "Form2" << "Client" << QRect(0, 350, 481, 11);
-    QTest::newRow("Form2 upper area's last rows") << "Form2" << "Image1" << QRect(0, 355, 481, 6);
-    QTest::newRow("Form2 upper area's last row alone") << "Form2" << "Image1" << QRect(0, 360, 481, 1);
-    QTest::newRow("Form2 whole upper area") << "Form2" << "Image1" << QRect(0, 0, 481, 361);
-    QTest::newRow("Form1 client strip over row 360") << "Form1" << "Client" << QRect(0, 350, 481, 11);
-    QTest::newRow("Form1 upper area's last rows") << "Form1" << "Image1" << QRect(0, 355, 481, 6);
+    QTest::newRow("Form2 client strip over row 360") << "Form2"
+                                                     << "Client" << QRect(0, 350, 481, 11);
+    QTest::newRow("Form2 upper area's last rows") << "Form2"
+                                                  << "Image1" << QRect(0, 355, 481, 6);
+    QTest::newRow("Form2 upper area's last row alone") << "Form2"
+                                                       << "Image1" << QRect(0, 360, 481, 1);
+    QTest::newRow("Form2 whole upper area") << "Form2"
+                                            << "Image1" << QRect(0, 0, 481, 361);
+    QTest::newRow("Form1 client strip over row 360") << "Form1"
+                                                     << "Client" << QRect(0, 350, 481, 11);
+    QTest::newRow("Form1 upper area's last rows") << "Form1"
+                                                  << "Image1" << QRect(0, 355, 481, 6);
 }
 
 void PlacementTest::sharedRowAfterPartialRepaint()
@@ -212,25 +221,30 @@ void PlacementTest::resizedArea_data()
     QTest::addColumn<QList<Probe>>("probes");
 
     QTest::newRow("Form2 upper area wider: its hidden columns show")
-        << "Form2" << "Image1" << QSize(510, 361)
-        << QList<Probe>{At(481, 100, Upper, 481, 100), At(499, 359, Upper, 499, 359), At(500, 100, WindowColour),
-                        At(509, 0, WindowColour)};
+        << "Form2"
+        << "Image1" << QSize(510, 361)
+        << QList<Probe> { At(481, 100, Upper, 481, 100), At(499, 359, Upper, 499, 359), At(500, 100, WindowColour),
+               At(509, 0, WindowColour) };
     QTest::newRow("Form2 lower area larger: window colour beside and below")
-        << "Form2" << "Image2" << QSize(510, 400)
-        << QList<Probe>{At(499, 732, Lower, 499, 372), At(0, 732, Lower, 0, 372), At(500, 400, WindowColour),
-                        At(509, 700, WindowColour), At(0, 733, WindowColour), At(499, 759, WindowColour)};
+        << "Form2"
+        << "Image2" << QSize(510, 400)
+        << QList<Probe> { At(499, 732, Lower, 499, 372), At(0, 732, Lower, 0, 372), At(500, 400, WindowColour),
+               At(509, 700, WindowColour), At(0, 733, WindowColour), At(499, 759, WindowColour) };
     QTest::newRow("Form2 lower area smaller: the drawing is cut, not scaled")
-        << "Form2" << "Image2" << QSize(200, 100)
-        << QList<Probe>{At(0, 360, Lower, 0, 0), At(199, 459, Lower, 199, 99), At(200, 400, WindowColour),
-                        At(100, 460, WindowColour), At(300, 600, WindowColour)};
+        << "Form2"
+        << "Image2" << QSize(200, 100)
+        << QList<Probe> { At(0, 360, Lower, 0, 0), At(199, 459, Lower, 199, 99), At(200, 400, WindowColour),
+               At(100, 460, WindowColour), At(300, 600, WindowColour) };
     QTest::newRow("Form1 upper area smaller: cut at its edges")
-        << "Form1" << "Image1" << QSize(100, 50)
-        << QList<Probe>{At(99, 49, Upper, 99, 49), At(100, 10, WindowColour), At(10, 50, WindowColour),
-                        At(459, 357, WindowColour)};
+        << "Form1"
+        << "Image1" << QSize(100, 50)
+        << QList<Probe> { At(99, 49, Upper, 99, 49), At(100, 10, WindowColour), At(10, 50, WindowColour),
+               At(459, 357, WindowColour) };
     QTest::newRow("Form1 lower area larger: window colour beside and below")
-        << "Form1" << "Image2" << QSize(500, 420)
-        << QList<Probe>{At(459, 717, Lower, 459, 357), At(460, 500, WindowColour), At(499, 500, WindowColour),
-                        At(10, 718, WindowColour), At(10, 779, WindowColour)};
+        << "Form1"
+        << "Image2" << QSize(500, 420)
+        << QList<Probe> { At(459, 717, Lower, 459, 357), At(460, 500, WindowColour), At(499, 500, WindowColour),
+               At(10, 718, WindowColour), At(10, 779, WindowColour) };
 }
 
 void PlacementTest::resizedArea()
@@ -253,27 +267,27 @@ void PlacementTest::decodesWhenFirstShown()
         return Area(window, area)->Picture()->Graphic()->DecodeCount();
     };
     auto all = [&decodes]() {
-        return QList<int>{decodes("Form2", "Image1"), decodes("Form2", "Image2"), decodes("Form1", "Image1"),
-                          decodes("Form1", "Image2")};
+        return QList<int> { decodes("Form2", "Image1"), decodes("Form2", "Image2"), decodes("Form1", "Image1"),
+            decodes("Form1", "Image2") };
     };
 
-    QCOMPARE(all(), (QList<int>{0, 0, 0, 0}));   // making both windows decodes nothing
+    QCOMPARE(all(), (QList<int> { 0, 0, 0, 0 })); // making both windows decodes nothing
 
     QVERIFY(GameFixture::ShowAndActivate(Unit2::Form2));
-    QTRY_COMPARE(all(), (QList<int>{1, 1, 0, 0}));
+    QTRY_COMPARE(all(), (QList<int> { 1, 1, 0, 0 }));
     Unit2::Form2->Client()->repaint();
     Unit2::Form2->Image1->repaint(QRect(0, 350, 481, 11));
     QCoreApplication::processEvents();
-    QCOMPARE(all(), (QList<int>{1, 1, 0, 0}));
+    QCOMPARE(all(), (QList<int> { 1, 1, 0, 0 }));
 
     // "Další obrázek" shows the second window, whose drawings are decoded only now.
     GameFixture::Click(Unit2::Form2, Unit2::Form2->Button2->geometry().center());
     QTRY_VERIFY(Unit1::Form1->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(Unit1::Form1));
-    QTRY_COMPARE(all(), (QList<int>{1, 1, 1, 1}));
+    QTRY_COMPARE(all(), (QList<int> { 1, 1, 1, 1 }));
     Unit1::Form1->Client()->repaint();
     QCoreApplication::processEvents();
-    QCOMPARE(all(), (QList<int>{1, 1, 1, 1}));
+    QCOMPARE(all(), (QList<int> { 1, 1, 1, 1 }));
 }
 
 ROZDILY_TEST_MAIN(PlacementTest)

@@ -1,4 +1,5 @@
-// The four embedded drawings: their encoding marker by marker, their size and grey pixels, and the five differences of each pair.
+// The four embedded drawings: their encoding marker by marker, their size and grey pixels, and the five differences of
+// each pair.
 #include "JpegFixtures.h"
 #include "support/TestMain.h"
 
@@ -129,7 +130,7 @@ void StreamsTest::encoding_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("units");   // 1: dots per inch, 0: an aspect ratio only
+    QTest::addColumn<int>("units"); // 1: dots per inch, 0: an aspect ratio only
     QTest::addColumn<int>("density");
 
     QTest::newRow("first window, upper") << "form2-upper" << QSize(500, 373) << 1 << 96;
@@ -152,9 +153,9 @@ void StreamsTest::encoding()
     for (const Segment& segment : segments)
         markers.push_back(segment.marker);
     // SOI, APP0, two DQT, SOF0, four DHT, one SOS, EOI: no DRI, COM, other APPn or second scan.
-    QCOMPARE(markers, (QList<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9}));
+    QCOMPARE(markers, (QList<int> { 0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9 }));
     QCOMPARE(segments.first().offset, 0);
-    QCOMPARE(segments.last().offset, stream.size() - 2);   // nothing after the end marker
+    QCOMPARE(segments.last().offset, stream.size() - 2); // nothing after the end marker
 
     QString problem = CheckJfif(segments[1].payload, units, density, density);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -220,8 +221,8 @@ QList<QRect> Changes(const QImage& upper, const QImage& lower)
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int nx = p.x() + dx;
                         const int ny = p.y() + dy;
-                        if (nx >= 0 && ny >= 0 && nx < width && ny < height &&
-                            marked[static_cast<std::size_t>(ny) * width + nx]) {
+                        if (nx >= 0 && ny >= 0 && nx < width && ny < height
+                            && marked[static_cast<std::size_t>(ny) * width + nx]) {
                             marked[static_cast<std::size_t>(ny) * width + nx] = 0;
                             stack.push_back(QPoint(nx, ny));
                         }
@@ -234,7 +235,9 @@ QList<QRect> Changes(const QImage& upper, const QImage& lower)
         merged = false;
         for (int i = 0; i < boxes.size() && !merged; ++i)
             for (int j = i + 1; j < boxes.size() && !merged; ++j)
-                if (boxes[i].adjusted(-MergeDistance, -MergeDistance, MergeDistance, MergeDistance).intersects(boxes[j])) {
+                if (boxes[i]
+                        .adjusted(-MergeDistance, -MergeDistance, MergeDistance, MergeDistance)
+                        .intersects(boxes[j])) {
                     boxes[i] |= boxes[j];
                     boxes.removeAt(j);
                     merged = true;
@@ -250,7 +253,7 @@ QString Describe(const QRect& box)
 
 struct HotSpot {
     QString name;
-    QRect rect;   // in pixels of the lower drawing
+    QRect rect; // in pixels of the lower drawing
 };
 
 // The window's hot spots as its layout places them, relative to its lower area.
@@ -267,7 +270,7 @@ QList<HotSpot> HotSpots(const QString& layoutName, const QString& window)
     QList<HotSpot> spots;
     for (const ControlLayout& control : layout.controls)
         if (control.onClick.startsWith(u"Label"))
-            spots.push_back({control.name, control.bounds.translated(-lowerArea)});
+            spots.push_back({ control.name, control.bounds.translated(-lowerArea) });
     return spots;
 }
 
@@ -278,20 +281,24 @@ void StreamsTest::differences_data()
     QTest::addColumn<QString>("pair");
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("window");
-    QTest::addColumn<QSize>("shown");   // the part of the drawings the areas show
+    QTest::addColumn<QSize>("shown"); // the part of the drawings the areas show
     QTest::addColumn<QList<QRect>>("tableBoxes");
     QTest::addColumn<QStringList>("tableHotSpots");
 
     // Where each change is meant to lie, as x..x; y..y ranges, and the hot spot over it.
     auto box = [](int left, int right, int top, int bottom) { return QRect(QPoint(left, top), QPoint(right, bottom)); };
-    QTest::newRow("first pair") << "form2" << "Unit2" << "Form2" << QSize(481, 361)
-                                << QList<QRect>{box(63, 69, 85, 93), box(85, 96, 112, 123), box(216, 245, 142, 163),
-                                                box(332, 351, 170, 183), box(359, 365, 102, 111)}
-                                << QStringList{"Label8", "Label9", "Label10", "Label11", "Label12"};
-    QTest::newRow("second pair") << "form1" << "Unit1" << "Form1" << QSize(460, 358)
-                                 << QList<QRect>{box(172, 184, 188, 195), box(127, 130, 121, 124), box(222, 291, 317, 338),
-                                                 box(321, 361, 36, 60), box(82, 83, 168, 179)}
-                                 << QStringList{"Label8", "Label9", "Label10", "Label11", "Label12"};
+    QTest::newRow("first pair") << "form2"
+                                << "Unit2"
+                                << "Form2" << QSize(481, 361)
+                                << QList<QRect> { box(63, 69, 85, 93), box(85, 96, 112, 123), box(216, 245, 142, 163),
+                                       box(332, 351, 170, 183), box(359, 365, 102, 111) }
+                                << QStringList { "Label8", "Label9", "Label10", "Label11", "Label12" };
+    QTest::newRow("second pair") << "form1"
+                                 << "Unit1"
+                                 << "Form1" << QSize(460, 358)
+                                 << QList<QRect> { box(172, 184, 188, 195), box(127, 130, 121, 124),
+                                        box(222, 291, 317, 338), box(321, 361, 36, 60), box(82, 83, 168, 179) }
+                                 << QStringList { "Label8", "Label9", "Label10", "Label11", "Label12" };
 }
 
 void StreamsTest::differences()
@@ -318,17 +325,18 @@ void StreamsTest::differences()
     const QRect shownPart(QPoint(0, 0), shown.boundedTo(upper.size()));
     QSet<QString> covered;
     for (const QRect& change : changes) {
-        QVERIFY2(shownPart.contains(change), qPrintable(QStringLiteral("%1 is not wholly shown").arg(Describe(change))));
+        QVERIFY2(
+            shownPart.contains(change), qPrintable(QStringLiteral("%1 is not wholly shown").arg(Describe(change))));
         // Every changed pixel can be clicked: the change lies wholly inside one hot spot.
-        const auto spot = std::find_if(spots.begin(), spots.end(),
-                                       [&change](const HotSpot& hotSpot) { return hotSpot.rect.contains(change); });
+        const auto spot = std::find_if(
+            spots.begin(), spots.end(), [&change](const HotSpot& hotSpot) { return hotSpot.rect.contains(change); });
         QVERIFY2(spot != spots.end(), qPrintable(QStringLiteral("%1 lies under no hot spot").arg(Describe(change))));
         QVERIFY2(!covered.contains(spot->name), qPrintable(spot->name + QStringLiteral(" holds two changes")));
         covered.insert(spot->name);
         const qsizetype row = tableHotSpots.indexOf(spot->name);
         QVERIFY2(change.intersects(tableBoxes[row]),
-                 qPrintable(QStringLiteral("%1 under %2 misses its place %3")
-                                .arg(Describe(change), spot->name, Describe(tableBoxes[row]))));
+            qPrintable(QStringLiteral("%1 under %2 misses its place %3")
+                           .arg(Describe(change), spot->name, Describe(tableBoxes[row]))));
     }
     QCOMPARE(covered.size(), 5);
 }

@@ -1,4 +1,5 @@
-// A seeded random player: tens of thousands of clicks, drags, keys, resizes and minimisations per window, with the game's rules checked after each.
+// A seeded random player: tens of thousands of clicks, drags, keys, resizes and minimisations per window, with the
+// game's rules checked after each.
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
@@ -55,9 +56,9 @@ int EventCount()
     return ok && count > 0 ? count : DefaultEvents;
 }
 
-const char* const HotSpotNames[] = {"Label8", "Label9", "Label10", "Label11", "Label12"};
-const char* const AutoSizeNames[] = {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7",
-                                     "Label13", "Label14", "Label15", "Label16"};
+const char* const HotSpotNames[] = { "Label8", "Label9", "Label10", "Label11", "Label12" };
+const char* const AutoSizeNames[] = { "Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label13",
+    "Label14", "Label15", "Label16" };
 
 struct StoredControl {
     QWidget* control;
@@ -69,17 +70,21 @@ struct StoredControl {
 class Player {
 public:
     Player(TForm* form, TForm* other, std::int32_t* foundCount, std::int32_t* otherFoundCount, quint64 seed)
-        : form_(form), other_(other), foundCount_(foundCount), otherFoundCount_(otherFoundCount), random_(seed)
+        : form_(form)
+        , other_(other)
+        , foundCount_(foundCount)
+        , otherFoundCount_(otherFoundCount)
+        , random_(seed)
     {
         for (const char* name : HotSpotNames)
             hotSpots_.push_back(GameFixture::Label(form, QString::fromLatin1(name)));
-        for (const char* name : {"Label13", "Label14", "Label15", "Label16"})
+        for (const char* name : { "Label13", "Label14", "Label15", "Label16" })
             evaluation_.push_back(GameFixture::Label(form, QString::fromLatin1(name)));
         button1_ = qobject_cast<TButton*>(GameFixture::Control(form, QStringLiteral("Button1")));
         button2_ = qobject_cast<TButton*>(GameFixture::Control(form, QStringLiteral("Button2")));
         for (QWidget* control : form->Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             const auto* label = qobject_cast<TLabel*>(control);
-            stored_.push_back({control, control->geometry(), label && label->AutoSize()});
+            stored_.push_back({ control, control->geometry(), label && label->AutoSize() });
         }
         marked_.assign(hotSpots_.size(), false);
         focused_ = button1_;
@@ -128,15 +133,15 @@ public:
             shownMarks += marked;
             if (marked != marked_[i])
                 return QStringLiteral("%1 is %2, but the clicks made it %3")
-                    .arg(hotSpots_[i]->objectName(), marked ? u"marked" : u"unmarked", marked_[i] ? u"marked" : u"unmarked");
+                    .arg(hotSpots_[i]->objectName(), marked ? u"marked" : u"unmarked",
+                        marked_[i] ? u"marked" : u"unmarked");
         }
         if (*foundCount_ != shownMarks || *foundCount_ < 0 || *foundCount_ > DifferenceCount)
             return QStringLiteral("FoundCount is %1 with %2 hot spots marked").arg(*foundCount_).arg(shownMarks);
 
-        const QStringList expected = lastEvaluation_
-            ? QStringList{FoundCaption, QString::number(*lastEvaluation_), NotFoundCaption,
-                          QString::number(DifferenceCount - *lastEvaluation_)}
-            : QStringList{QString(), QString(), QString(), QString()};
+        const QStringList expected = lastEvaluation_ ? QStringList { FoundCaption, QString::number(*lastEvaluation_),
+            NotFoundCaption, QString::number(DifferenceCount - *lastEvaluation_) }
+                                                     : QStringList { QString(), QString(), QString(), QString() };
         for (std::size_t i = 0; i < evaluation_.size(); ++i)
             if (evaluation_[i]->Caption() != expected[int(i)])
                 return QStringLiteral("%1 shows \"%2\" instead of \"%3\"")
@@ -149,16 +154,20 @@ public:
             if (stored.control->geometry() != expectedGeometry)
                 return QStringLiteral("%1 lies at %2,%3 %4x%5 instead of %6,%7 %8x%9")
                     .arg(stored.control->objectName())
-                    .arg(stored.control->x()).arg(stored.control->y())
-                    .arg(stored.control->width()).arg(stored.control->height())
-                    .arg(expectedGeometry.x()).arg(expectedGeometry.y())
-                    .arg(expectedGeometry.width()).arg(expectedGeometry.height());
+                    .arg(stored.control->x())
+                    .arg(stored.control->y())
+                    .arg(stored.control->width())
+                    .arg(stored.control->height())
+                    .arg(expectedGeometry.x())
+                    .arg(expectedGeometry.y())
+                    .arg(expectedGeometry.width())
+                    .arg(expectedGeometry.height());
         }
 
         if (form_->focusWidget() != focused_)
             return QStringLiteral("the focus is on %1 instead of %2")
                 .arg(form_->focusWidget() ? form_->focusWidget()->objectName() : QStringLiteral("nothing"),
-                     focused_->objectName());
+                    focused_->objectName());
         if (!form_->isVisible() || other_->isVisible())
             return QStringLiteral("the wrong windows are on the screen");
         if (Application->Terminated())
@@ -183,7 +192,7 @@ private:
         const QPoint inWindow = form_->Client()->mapTo(form_, point);
         if (!form_->viewport()->geometry().contains(inWindow))
             return nullptr;
-        for (QWidget* button : {static_cast<QWidget*>(button1_), static_cast<QWidget*>(button2_)})
+        for (QWidget* button : { static_cast<QWidget*>(button1_), static_cast<QWidget*>(button2_) })
             if (button->geometry().contains(point))
                 return button;
         // Among the hot spots the one made later lies above; no other label reacts.
@@ -204,12 +213,14 @@ private:
             const int where = random_.bounded(10);
             if (where < 4) {
                 const QRect spot = hotSpots_[random_.bounded(int(hotSpots_.size()))]->geometry();
-                point = {spot.left() - 2 + random_.bounded(spot.width() + 4), spot.top() - 2 + random_.bounded(spot.height() + 4)};
+                point = { spot.left() - 2 + random_.bounded(spot.width() + 4),
+                    spot.top() - 2 + random_.bounded(spot.height() + 4) };
             } else if (where < 5) {
                 const QRect button = button1_->geometry();
-                point = {button.left() - 1 + random_.bounded(button.width() + 2), button.top() - 1 + random_.bounded(button.height() + 2)};
+                point = { button.left() - 1 + random_.bounded(button.width() + 2),
+                    button.top() - 1 + random_.bounded(button.height() + 2) };
             } else {
-                point = {random_.bounded(-8, 680), random_.bounded(-8, 780)};
+                point = { random_.bounded(-8, 680), random_.bounded(-8, 780) };
             }
             if (!button2_->geometry().adjusted(-1, -1, 1, 1).contains(point))
                 return point;
@@ -257,7 +268,7 @@ private:
         QWidget* target = TargetAt(point);
         Pressed(target);
         GameFixture::DoubleClick(form_, point);
-        Clicked(target);   // the first click counts; the second press is a double click
+        Clicked(target); // the first click counts; the second press is a double click
         return QStringLiteral("double click at %1").arg(At(point));
     }
 
@@ -275,7 +286,8 @@ private:
         GameFixture::Press(form_, from);
         const int moves = random_.bounded(1, 6);
         for (int i = 1; i <= moves; ++i) {
-            const QPoint between = from + (to - from) * i / (moves + 1) + QPoint(random_.bounded(-5, 6), random_.bounded(-5, 6));
+            const QPoint between
+                = from + (to - from) * i / (moves + 1) + QPoint(random_.bounded(-5, 6), random_.bounded(-5, 6));
             QTest::mouseMove(form_->windowHandle(), form_->Client()->mapTo(form_, between));
         }
         GameFixture::Release(form_, to);
@@ -309,18 +321,26 @@ private:
             const char* name;
         };
         static const Choice choices[] = {
-            {Qt::Key_Return, Qt::NoModifier, "Enter"}, {Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"},
-            {Qt::Key_Space, Qt::NoModifier, "Space"},  {Qt::Key_Tab, Qt::NoModifier, "Tab"},
-            {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"},
-            {Qt::Key_Left, Qt::NoModifier, "Left"},    {Qt::Key_Right, Qt::NoModifier, "Right"},
-            {Qt::Key_Up, Qt::NoModifier, "Up"},        {Qt::Key_Down, Qt::NoModifier, "Down"},
-            {Qt::Key_Escape, Qt::NoModifier, "Escape"}, {Qt::Key_A, Qt::NoModifier, "A"},
-            {Qt::Key_X, Qt::NoModifier, "X"},          {Qt::Key_K, Qt::NoModifier, "K"},
-            {Qt::Key_H, Qt::NoModifier, "H"},          {Qt::Key_Return, Qt::ShiftModifier, "Shift+Enter"},
+            { Qt::Key_Return, Qt::NoModifier, "Enter" },
+            { Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter" },
+            { Qt::Key_Space, Qt::NoModifier, "Space" },
+            { Qt::Key_Tab, Qt::NoModifier, "Tab" },
+            { Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab" },
+            { Qt::Key_Left, Qt::NoModifier, "Left" },
+            { Qt::Key_Right, Qt::NoModifier, "Right" },
+            { Qt::Key_Up, Qt::NoModifier, "Up" },
+            { Qt::Key_Down, Qt::NoModifier, "Down" },
+            { Qt::Key_Escape, Qt::NoModifier, "Escape" },
+            { Qt::Key_A, Qt::NoModifier, "A" },
+            { Qt::Key_X, Qt::NoModifier, "X" },
+            { Qt::Key_K, Qt::NoModifier, "K" },
+            { Qt::Key_H, Qt::NoModifier, "H" },
+            { Qt::Key_Return, Qt::ShiftModifier, "Shift+Enter" },
         };
         const Choice& choice = choices[random_.bounded(int(std::size(choices)))];
-        const bool presses = (choice.key == Qt::Key_Return || choice.key == Qt::Key_Enter || choice.key == Qt::Key_Space)
-                             && !(choice.modifiers & Qt::ShiftModifier);
+        const bool presses
+            = (choice.key == Qt::Key_Return || choice.key == Qt::Key_Enter || choice.key == Qt::Key_Space)
+            && !(choice.modifiers & Qt::ShiftModifier);
         // Enter or Space on Button2 would leave the window; Tab to Button1 instead.
         if (presses && focused_ == button2_) {
             GameFixture::Key(form_, Qt::Key_Tab);
@@ -363,7 +383,9 @@ private:
         QScrollBar* bar = random_.bounded(2) ? form_->verticalScrollBar() : form_->horizontalScrollBar();
         const int value = bar->maximum() > 0 ? random_.bounded(bar->maximum() + 1) : 0;
         bar->setValue(value);
-        return QStringLiteral("scroll %1 to %2").arg(bar->orientation() == Qt::Vertical ? u"down" : u"across").arg(value);
+        return QStringLiteral("scroll %1 to %2")
+            .arg(bar->orientation() == Qt::Vertical ? u"down" : u"across")
+            .arg(value);
     }
 
     QString MinimizeAndRestore()
@@ -424,9 +446,12 @@ bool Play(Player& player, int events, quint64 seed)
             QStringList lines;
             for (const QString& event : history)
                 lines << QStringLiteral("  ") + event;
-            const QString message =
-                QStringLiteral("After event %1 of seed %2 (replay with ROZDILY_MONKEY_SEED=%3): %4\nLast events:\n%5")
-                    .arg(i + 1).arg(seed).arg(BaseSeed()).arg(broken, lines.join(u'\n'));
+            const QString message
+                = QStringLiteral("After event %1 of seed %2 (replay with ROZDILY_MONKEY_SEED=%3): %4\nLast events:\n%5")
+                      .arg(i + 1)
+                      .arg(seed)
+                      .arg(BaseSeed())
+                      .arg(broken, lines.join(u'\n'));
             QTest::qFail(qPrintable(message), __FILE__, __LINE__);
             return false;
         }
@@ -457,7 +482,8 @@ void MonkeyTest::randomPlay()
         Player player(form1, form2, &Unit1::FoundCount, &Unit2::FoundCount, seed);
         if (!Play(player, events, seed))
             return;
-        QVERIFY2(player.Marked() == DifferenceCount, qPrintable(QStringLiteral("seed %1 marked only %2").arg(seed).arg(player.Marked())));
+        QVERIFY2(player.Marked() == DifferenceCount,
+            qPrintable(QStringLiteral("seed %1 marked only %2").arg(seed).arg(player.Marked())));
         QVERIFY2(player.Evaluations() > 0, qPrintable(QStringLiteral("seed %1 never evaluated").arg(seed)));
         return;
     }
@@ -467,7 +493,8 @@ void MonkeyTest::randomPlay()
     if (!Play(first, window == 3 ? events / 2 : events, seed))
         return;
     if (window == 1) {
-        QVERIFY2(first.Marked() == DifferenceCount, qPrintable(QStringLiteral("seed %1 marked only %2").arg(seed).arg(first.Marked())));
+        QVERIFY2(first.Marked() == DifferenceCount,
+            qPrintable(QStringLiteral("seed %1 marked only %2").arg(seed).arg(first.Marked())));
         QVERIFY2(first.Evaluations() > 0, qPrintable(QStringLiteral("seed %1 never evaluated").arg(seed)));
         return;
     }

@@ -6,11 +6,11 @@
 #include <QTest>
 
 // QTEST_MAIN would make a plain QApplication; the game's windows need a TApplication.
-#define ROZDILY_TEST_MAIN(TestObject)                                                                 \
-    int main(int argc, char** argv)                                                                    \
-    {                                                                                                  \
-        TApplication application(argc, argv);                                                          \
-        application.Initialize();                                                                      \
-        TestObject test;                                                                               \
-        return QTest::qExec(&test, argc, argv);                                                        \
+#define ROZDILY_TEST_MAIN(TestObject)                                                                                  \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TApplication application(argc, argv);                                                                          \
+        application.Initialize();                                                                                      \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

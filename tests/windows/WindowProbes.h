@@ -17,8 +17,8 @@
 
 namespace Probes {
 
-inline const QStringList HotSpotNames = {"Label8", "Label9", "Label10", "Label11", "Label12"};
-inline const QStringList EvaluationNames = {"Label13", "Label14", "Label15", "Label16"};
+inline const QStringList HotSpotNames = { "Label8", "Label9", "Label10", "Label11", "Label12" };
+inline const QStringList EvaluationNames = { "Label13", "Label14", "Label15", "Label16" };
 
 inline TForm* Window(const QString& name)
 {
@@ -81,7 +81,8 @@ public:
 // Counts the events of some types that reach a widget.
 class EventCounter : public QObject {
 public:
-    EventCounter(QWidget* widget, QList<QEvent::Type> types) : types_(std::move(types))
+    EventCounter(QWidget* widget, QList<QEvent::Type> types)
+        : types_(std::move(types))
     {
         widget->installEventFilter(this);
     }

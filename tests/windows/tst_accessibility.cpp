@@ -72,31 +72,33 @@ void AccessibilityTest::atStart_data()
         bool invisible;
     };
     const Row shared[] = {
-        {"Image1", QAccessible::Graphic, "", false},
-        {"Image2", QAccessible::Graphic, "", false},
-        {"Label1", QAccessible::StaticText, "Hledej", false},
-        {"Label2", QAccessible::StaticText, "rozdíly", false},
-        {"Label3", QAccessible::StaticText, "(ve druhém", false},
-        {"Label4", QAccessible::StaticText, "obrázku", false},
-        {"Label5", QAccessible::StaticText, "klikej na místa,", false},
-        {"Label6", QAccessible::StaticText, "která se liší", false},
-        {"Label7", QAccessible::StaticText, "od prvního)", false},
-        {"Label8", QAccessible::StaticText, "", true},
-        {"Label10", QAccessible::StaticText, "", true},
-        {"Label12", QAccessible::StaticText, "", true},
-        {"Label13", QAccessible::StaticText, "", true},
-        {"Label14", QAccessible::StaticText, "", true},
-        {"Label16", QAccessible::StaticText, "", true},
-        {"Button1", QAccessible::Button, "Hodnocení", false},
+        { "Image1", QAccessible::Graphic, "", false },
+        { "Image2", QAccessible::Graphic, "", false },
+        { "Label1", QAccessible::StaticText, "Hledej", false },
+        { "Label2", QAccessible::StaticText, "rozdíly", false },
+        { "Label3", QAccessible::StaticText, "(ve druhém", false },
+        { "Label4", QAccessible::StaticText, "obrázku", false },
+        { "Label5", QAccessible::StaticText, "klikej na místa,", false },
+        { "Label6", QAccessible::StaticText, "která se liší", false },
+        { "Label7", QAccessible::StaticText, "od prvního)", false },
+        { "Label8", QAccessible::StaticText, "", true },
+        { "Label10", QAccessible::StaticText, "", true },
+        { "Label12", QAccessible::StaticText, "", true },
+        { "Label13", QAccessible::StaticText, "", true },
+        { "Label14", QAccessible::StaticText, "", true },
+        { "Label16", QAccessible::StaticText, "", true },
+        { "Button1", QAccessible::Button, "Hodnocení", false },
     };
-    for (const char* window : {"Form2", "Form1"}) {
+    for (const char* window : { "Form2", "Form1" }) {
         for (const Row& row : shared)
-            QTest::addRow("%s %s", window, row.control) << QString::fromLatin1(window) << QString::fromLatin1(row.control)
-                                                        << int(row.role) << QString::fromUtf8(row.name) << row.invisible;
+            QTest::addRow("%s %s", window, row.control)
+                << QString::fromLatin1(window) << QString::fromLatin1(row.control) << int(row.role)
+                << QString::fromUtf8(row.name) << row.invisible;
     }
-    QTest::newRow("Form2 Button2") << "Form2" << "Button2" << int(QAccessible::Button) << QStringLiteral("Další obrázek")
-                                   << false;
-    QTest::newRow("Form1 Button2") << "Form1" << "Button2" << int(QAccessible::Button) << QStringLiteral("Konec") << false;
+    QTest::newRow("Form2 Button2") << "Form2"
+                                   << "Button2" << int(QAccessible::Button) << QStringLiteral("Další obrázek") << false;
+    QTest::newRow("Form1 Button2") << "Form1"
+                                   << "Button2" << int(QAccessible::Button) << QStringLiteral("Konec") << false;
 }
 
 void AccessibilityTest::atStart()
@@ -124,14 +126,18 @@ void AccessibilityTest::afterPlay_data()
 
     // One hot spot marked, then the evaluation: captions and numbers appear, the other
     // hot spots stay silent.
-    for (const char* window : {"Form2", "Form1"}) {
+    for (const char* window : { "Form2", "Form1" }) {
         const QString w = QString::fromLatin1(window);
-        QTest::addRow("%s marked hot spot", window) << w << "Label8" << "X";
-        QTest::addRow("%s unmarked hot spot", window) << w << "Label9" << "";
+        QTest::addRow("%s marked hot spot", window) << w << "Label8"
+                                                    << "X";
+        QTest::addRow("%s unmarked hot spot", window) << w << "Label9"
+                                                      << "";
         QTest::addRow("%s found caption", window) << w << "Label13" << QStringLiteral("Nalezené rozdíly:");
-        QTest::addRow("%s found number", window) << w << "Label14" << "1";
+        QTest::addRow("%s found number", window) << w << "Label14"
+                                                 << "1";
         QTest::addRow("%s not found caption", window) << w << "Label15" << QStringLiteral("Nenalezené rozdíly:");
-        QTest::addRow("%s not found number", window) << w << "Label16" << "4";
+        QTest::addRow("%s not found number", window) << w << "Label16"
+                                                     << "4";
     }
 }
 
@@ -176,8 +182,9 @@ void AccessibilityTest::windowHoldsTheControls()
         }
     };
     walk(window);
-    QCOMPARE(names, (QStringList{"Hledej", "rozdíly", "(ve druhém", "obrázku", "klikej na místa,", "která se liší",
-                                 "od prvního)", QStringLiteral("Hodnocení"), QStringLiteral("Další obrázek")}));
+    QCOMPARE(names,
+        (QStringList { "Hledej", "rozdíly", "(ve druhém", "obrázku", "klikej na místa,", "která se liší", "od prvního)",
+            QStringLiteral("Hodnocení"), QStringLiteral("Další obrázek") }));
 }
 
 ROZDILY_TEST_MAIN(AccessibilityTest)

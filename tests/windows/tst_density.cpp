@@ -1,4 +1,5 @@
-// Checks both picture windows at a device pixel ratio of 2: everything drawn at twice the size, hot spots over their differences.
+// Checks both picture windows at a device pixel ratio of 2: everything drawn at twice the size, hot spots over their
+// differences.
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
@@ -58,7 +59,7 @@ QRect Ink(const QImage& image, const QRect& within, QRgb background)
 
 QRect Doubled(const QRect& r)
 {
-    return {2 * r.x(), 2 * r.y(), 2 * r.width(), 2 * r.height()};
+    return { 2 * r.x(), 2 * r.y(), 2 * r.width(), 2 * r.height() };
 }
 
 } // namespace
@@ -95,8 +96,8 @@ void DensityTest::textLandsAtTwiceItsPlace_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control");
-    for (const char* window : {"Form2", "Form1"})
-        for (const char* control : {"Label1", "Label3", "Label7"})
+    for (const char* window : { "Form2", "Form1" })
+        for (const char* control : { "Label1", "Label3", "Label7" })
             QTest::addRow("%s %s", window, control) << QString::fromLatin1(window) << QString::fromLatin1(control);
 }
 
@@ -123,23 +124,33 @@ void DensityTest::textLandsAtTwiceItsPlace()
     // Glyphs are rasterised afresh at each size, so allow two device pixels on each edge.
     const QRect expected = Doubled(singleInk);
     const auto near = [](int a, int b) { return qAbs(a - b) <= 2; };
-    QVERIFY2(near(doubleInk.left(), expected.left()) && near(doubleInk.top(), expected.top()) &&
-                 near(doubleInk.right(), expected.right()) && near(doubleInk.bottom(), expected.bottom()),
-             qPrintable(QStringLiteral("ink at ratio 2: %1,%2 %3x%4; twice the ink at ratio 1: %5,%6 %7x%8")
-                            .arg(doubleInk.x()).arg(doubleInk.y()).arg(doubleInk.width()).arg(doubleInk.height())
-                            .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
+    QVERIFY2(near(doubleInk.left(), expected.left()) && near(doubleInk.top(), expected.top())
+            && near(doubleInk.right(), expected.right()) && near(doubleInk.bottom(), expected.bottom()),
+        qPrintable(QStringLiteral("ink at ratio 2: %1,%2 %3x%4; twice the ink at ratio 1: %5,%6 %7x%8")
+                       .arg(doubleInk.x())
+                       .arg(doubleInk.y())
+                       .arg(doubleInk.width())
+                       .arg(doubleInk.height())
+                       .arg(expected.x())
+                       .arg(expected.y())
+                       .arg(expected.width())
+                       .arg(expected.height())));
 }
 
 void DensityTest::drawingsLandAtTwiceTheirPlace_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("area");
-    QTest::addColumn<QRect>("shown");   // drawing pixels the area shows, at the area's top left
+    QTest::addColumn<QRect>("shown"); // drawing pixels the area shows, at the area's top left
 
-    QTest::newRow("first upper") << "Form2" << "Image1" << QRect(0, 0, 481, 360);
-    QTest::newRow("first lower") << "Form2" << "Image2" << QRect(0, 0, 481, 361);
-    QTest::newRow("second upper") << "Form1" << "Image1" << QRect(0, 0, 460, 358);
-    QTest::newRow("second lower") << "Form1" << "Image2" << QRect(0, 0, 460, 358);
+    QTest::newRow("first upper") << "Form2"
+                                 << "Image1" << QRect(0, 0, 481, 360);
+    QTest::newRow("first lower") << "Form2"
+                                 << "Image2" << QRect(0, 0, 481, 361);
+    QTest::newRow("second upper") << "Form1"
+                                  << "Image1" << QRect(0, 0, 460, 358);
+    QTest::newRow("second lower") << "Form1"
+                                  << "Image2" << QRect(0, 0, 460, 358);
 }
 
 void DensityTest::drawingsLandAtTwiceTheirPlace()
@@ -164,11 +175,12 @@ void DensityTest::drawingsLandAtTwiceTheirPlace()
         for (int x = shown.left(); x <= shown.right(); ++x) {
             const QRgb expected = drawing.pixel(x, y);
             const int gx = 2 * (origin.x() + x), gy = 2 * (origin.y() + y);
-            for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+            for (const QPoint d : { QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1) })
                 if (grab.pixel(gx + d.x(), gy + d.y()) != expected && mismatches++ == 0)
                     first = QStringLiteral("drawing pixel %1,%2").arg(x).arg(y);
         }
-    QVERIFY2(mismatches == 0, qPrintable(QStringLiteral("%1 device pixels differ, first at %2").arg(mismatches).arg(first)));
+    QVERIFY2(
+        mismatches == 0, qPrintable(QStringLiteral("%1 device pixels differ, first at %2").arg(mismatches).arg(first)));
 }
 
 void DensityTest::differenceCentresHitTheirHotSpots_data()
@@ -184,14 +196,20 @@ void DensityTest::differenceCentresHitTheirHotSpots_data()
         QPoint centre;
     };
     const Row rows[] = {
-        {"Form2", "Label8", {66, 89}},   {"Form2", "Label9", {90, 117}},  {"Form2", "Label10", {230, 152}},
-        {"Form2", "Label11", {341, 176}}, {"Form2", "Label12", {362, 106}}, {"Form1", "Label8", {178, 191}},
-        {"Form1", "Label9", {128, 122}}, {"Form1", "Label10", {256, 327}}, {"Form1", "Label11", {341, 48}},
-        {"Form1", "Label12", {82, 173}},
+        { "Form2", "Label8", { 66, 89 } },
+        { "Form2", "Label9", { 90, 117 } },
+        { "Form2", "Label10", { 230, 152 } },
+        { "Form2", "Label11", { 341, 176 } },
+        { "Form2", "Label12", { 362, 106 } },
+        { "Form1", "Label8", { 178, 191 } },
+        { "Form1", "Label9", { 128, 122 } },
+        { "Form1", "Label10", { 256, 327 } },
+        { "Form1", "Label11", { 341, 48 } },
+        { "Form1", "Label12", { 82, 173 } },
     };
     for (const Row& row : rows)
-        QTest::addRow("%s %s", row.window, row.hotSpot) << QString::fromLatin1(row.window)
-                                                        << QString::fromLatin1(row.hotSpot) << row.centre;
+        QTest::addRow("%s %s", row.window, row.hotSpot)
+            << QString::fromLatin1(row.window) << QString::fromLatin1(row.hotSpot) << row.centre;
 }
 
 void DensityTest::differenceCentresHitTheirHotSpots()
@@ -205,7 +223,7 @@ void DensityTest::differenceCentresHitTheirHotSpots()
     // QTest hands the window system's layer device pixels (twice these), as a real click would.
     GameFixture::Click(form, centre + QPoint(0, 360));
 
-    for (const char* name : {"Label8", "Label9", "Label10", "Label11", "Label12"})
+    for (const char* name : { "Label8", "Label9", "Label10", "Label11", "Label12" })
         QCOMPARE(GameFixture::Label(form, name)->Caption(), name == hotSpot ? QStringLiteral("X") : QString());
 }
 

@@ -154,7 +154,7 @@ void EndingTest::endings()
     QVERIFY2(!timedOut, "the message loop did not end");
     QCOMPARE(driver.problems, QStringList());
     QCOMPARE(code, 0);
-    QCOMPARE(destroyed, (QStringList{"Form1", "Form2"}));
+    QCOMPARE(destroyed, (QStringList { "Form1", "Form2" }));
     QCOMPARE(Unit2::Form2, nullptr);
     QCOMPARE(Unit1::Form1, nullptr);
     QCOMPARE(Application->MainForm(), nullptr);
@@ -229,7 +229,7 @@ void EndingTest::damagedLayout()
     });
     guard.start(0);
 
-    const int code = StartUp(*Application, GameLayouts{form2, form1});
+    const int code = StartUp(*Application, GameLayouts { form2, form1 });
     guard.stop();
     Application->removeEventFilter(&watch);
     CollectErrors();

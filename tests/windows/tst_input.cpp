@@ -44,16 +44,21 @@ struct HotSpot {
 
 // The hot-spot rectangles as the layout tables give them, independent of the documents.
 const HotSpot FirstHotSpots[] = {
-    {"Label8", {56, 440, 25, 25}},  {"Label9", {80, 464, 25, 25}},   {"Label10", {216, 504, 25, 25}},
-    {"Label11", {328, 528, 25, 25}}, {"Label12", {352, 456, 25, 25}},
+    { "Label8", { 56, 440, 25, 25 } },
+    { "Label9", { 80, 464, 25, 25 } },
+    { "Label10", { 216, 504, 25, 25 } },
+    { "Label11", { 328, 528, 25, 25 } },
+    { "Label12", { 352, 456, 25, 25 } },
 };
 const HotSpot SecondHotSpots[] = {
-    {"Label8", {168, 536, 25, 33}}, {"Label9", {120, 472, 25, 33}},  {"Label10", {216, 672, 49, 33}},
-    {"Label11", {320, 384, 49, 33}}, {"Label12", {72, 520, 25, 33}},
+    { "Label8", { 168, 536, 25, 33 } },
+    { "Label9", { 120, 472, 25, 33 } },
+    { "Label10", { 216, 672, 49, 33 } },
+    { "Label11", { 320, 384, 49, 33 } },
+    { "Label12", { 72, 520, 25, 33 } },
 };
 
-template <class Each>
-void ForEachHotSpot(Each each)
+template <class Each> void ForEachHotSpot(Each each)
 {
     for (const HotSpot& spot : FirstHotSpots)
         each(QStringLiteral("Form2"), spot);
@@ -72,8 +77,8 @@ void InputTest::hitRule_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QPoint>("point");
-    QTest::addColumn<QString>("hit");     // the label that takes the click; empty for a picture or the bare window
-    QTest::addColumn<bool>("marks");      // whether that label is a hot spot the click marks
+    QTest::addColumn<QString>("hit"); // the label that takes the click; empty for a picture or the bare window
+    QTest::addColumn<bool>("marks"); // whether that label is a hot spot the click marks
 
     ForEachHotSpot([](const QString& window, const HotSpot& spot) {
         const QRect r = spot.rect;
@@ -94,7 +99,7 @@ void InputTest::hitRule_data()
     });
     QTest::newRow("first (80, 464) shared by Label8 and Label9") << "Form2" << QPoint(80, 464) << "Label9" << true;
 
-    for (const char* window : {"Form2", "Form1"}) {
+    for (const char* window : { "Form2", "Form1" }) {
         const char* w = QByteArray(window) == "Form2" ? "first" : "second";
         // The evaluation labels before any evaluation, at their stored places and where their
         // texts will later stand: the labels take the click and nothing happens.
@@ -127,10 +132,10 @@ void InputTest::hitRule()
 
     GameFixture::Click(form, point);
 
-    QCOMPARE(recorder.clicks, hit.isEmpty() ? QStringList() : QStringList{hit});
+    QCOMPARE(recorder.clicks, hit.isEmpty() ? QStringList() : QStringList { hit });
     QCOMPARE(Captions(form, EvaluationNames), evaluation);
     if (marks) {
-        QCOMPARE(Marked(form), QStringList{hit});
+        QCOMPARE(Marked(form), QStringList { hit });
         QCOMPARE(FoundCount(window), 1);
     } else {
         QCOMPARE(Marked(form), QStringList());
@@ -143,9 +148,12 @@ void InputTest::hitSkipsHiddenAndDisabled_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("marks");
-    QTest::newRow("both as laid out") << "" << "Label9";
-    QTest::newRow("Label9 disabled") << "disable" << "Label8";
-    QTest::newRow("Label9 hidden") << "hide" << "Label8";
+    QTest::newRow("both as laid out") << ""
+                                      << "Label9";
+    QTest::newRow("Label9 disabled") << "disable"
+                                     << "Label8";
+    QTest::newRow("Label9 hidden") << "hide"
+                                   << "Label8";
 }
 
 // A control counts for the hit rule only while visible and enabled: the one below then gets the click.
@@ -162,9 +170,9 @@ void InputTest::hitSkipsHiddenAndDisabled()
         label9->setVisible(false);
     ClickRecorder recorder(form);
 
-    GameFixture::Click(form, {80, 464});
+    GameFixture::Click(form, { 80, 464 });
 
-    QCOMPARE(recorder.clicks, QStringList{marks});
+    QCOMPARE(recorder.clicks, QStringList { marks });
 }
 
 namespace {
@@ -190,7 +198,7 @@ void InputTest::clickRule_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("other");   // another hot spot of the same window
+    QTest::addColumn<QString>("other"); // another hot spot of the same window
     QTest::addColumn<int>("gesture");
     QTest::addColumn<QStringList>("clicks");
 
@@ -200,38 +208,44 @@ void InputTest::clickRule_data()
         bool clicks;
     };
     const Row rows[] = {
-        {"plain click", PlainClick, true},
-        {"press, move out, release", PressMoveOutRelease, false},
-        {"press, move out and back, release", PressMoveOutBackRelease, true},
-        {"press, move to another hot spot, release", PressMoveToOtherSpotRelease, false},
-        {"press on the lower drawing, release inside", PressOnImage2ReleaseInside, false},
-        {"press on the upper drawing, release inside", PressOnImage1ReleaseInside, false},
-        {"press on the bare window, release inside", PressOnBareWindowReleaseInside, false},
-        {"press on another hot spot, release inside", PressOnOtherSpotReleaseInside, false},
-        {"double click", DoubleClick, true},
-        {"right button", RightClick, false},
-        {"middle button", MiddleClick, false},
-        {"right click while the left is held", RightClickDuringLeftPress, true},
+        { "plain click", PlainClick, true },
+        { "press, move out, release", PressMoveOutRelease, false },
+        { "press, move out and back, release", PressMoveOutBackRelease, true },
+        { "press, move to another hot spot, release", PressMoveToOtherSpotRelease, false },
+        { "press on the lower drawing, release inside", PressOnImage2ReleaseInside, false },
+        { "press on the upper drawing, release inside", PressOnImage1ReleaseInside, false },
+        { "press on the bare window, release inside", PressOnBareWindowReleaseInside, false },
+        { "press on another hot spot, release inside", PressOnOtherSpotReleaseInside, false },
+        { "double click", DoubleClick, true },
+        { "right button", RightClick, false },
+        { "middle button", MiddleClick, false },
+        { "right click while the left is held", RightClickDuringLeftPress, true },
     };
     const struct {
         const char* window;
         const char* target;
         const char* other;
-    } places[] = {{"Form2", "Label10", "Label12"}, {"Form1", "Label11", "Label8"}};
+    } places[] = { { "Form2", "Label10", "Label12" }, { "Form1", "Label11", "Label8" } };
     for (const auto& place : places)
         for (const Row& row : rows)
             QTest::addRow("%s %s", QByteArray(place.window) == "Form2" ? "first" : "second", row.name)
                 << place.window << place.target << place.other << int(row.gesture)
-                << (row.clicks ? QStringList{place.target} : QStringList());
+                << (row.clicks ? QStringList { place.target } : QStringList());
 
     // The buttons follow the same press-and-release rule.
-    QTest::newRow("Hodnocení plain click") << "Form2" << "Button1" << "Label12" << int(PlainClick)
-                                          << QStringList{"Button1"};
-    QTest::newRow("Hodnocení press, move out, release")
-        << "Form2" << "Button1" << "Label12" << int(PressMoveOutRelease) << QStringList();
+    QTest::newRow("Hodnocení plain click") << "Form2"
+                                           << "Button1"
+                                           << "Label12" << int(PlainClick) << QStringList { "Button1" };
+    QTest::newRow("Hodnocení press, move out, release") << "Form2"
+                                                        << "Button1"
+                                                        << "Label12" << int(PressMoveOutRelease) << QStringList();
     QTest::newRow("Hodnocení press outside, release inside")
-        << "Form2" << "Button1" << "Label12" << int(PressOnBareWindowReleaseInside) << QStringList();
-    QTest::newRow("Hodnocení right button") << "Form2" << "Button1" << "Label12" << int(RightClick) << QStringList();
+        << "Form2"
+        << "Button1"
+        << "Label12" << int(PressOnBareWindowReleaseInside) << QStringList();
+    QTest::newRow("Hodnocení right button") << "Form2"
+                                            << "Button1"
+                                            << "Label12" << int(RightClick) << QStringList();
 }
 
 void InputTest::clickRule()
@@ -258,15 +272,33 @@ void InputTest::clickRule()
         GameFixture::Release(form, path.isEmpty() ? from : path.last());
     };
     switch (gesture) {
-    case PlainClick: GameFixture::Click(form, inside); break;
-    case PressMoveOutRelease: pressMoveRelease(inside, {FreeOnImage2}); break;
-    case PressMoveOutBackRelease: pressMoveRelease(inside, {FreeOnImage2, inside}); break;
-    case PressMoveToOtherSpotRelease: pressMoveRelease(inside, {otherInside}); break;
-    case PressOnImage2ReleaseInside: pressMoveRelease(FreeOnImage2, {inside}); break;
-    case PressOnImage1ReleaseInside: pressMoveRelease(OnImage1, {inside}); break;
-    case PressOnBareWindowReleaseInside: pressMoveRelease(BareWindow, {inside}); break;
-    case PressOnOtherSpotReleaseInside: pressMoveRelease(otherInside, {inside}); break;
-    case DoubleClick: GameFixture::DoubleClick(form, inside); break;
+    case PlainClick:
+        GameFixture::Click(form, inside);
+        break;
+    case PressMoveOutRelease:
+        pressMoveRelease(inside, { FreeOnImage2 });
+        break;
+    case PressMoveOutBackRelease:
+        pressMoveRelease(inside, { FreeOnImage2, inside });
+        break;
+    case PressMoveToOtherSpotRelease:
+        pressMoveRelease(inside, { otherInside });
+        break;
+    case PressOnImage2ReleaseInside:
+        pressMoveRelease(FreeOnImage2, { inside });
+        break;
+    case PressOnImage1ReleaseInside:
+        pressMoveRelease(OnImage1, { inside });
+        break;
+    case PressOnBareWindowReleaseInside:
+        pressMoveRelease(BareWindow, { inside });
+        break;
+    case PressOnOtherSpotReleaseInside:
+        pressMoveRelease(otherInside, { inside });
+        break;
+    case DoubleClick:
+        GameFixture::DoubleClick(form, inside);
+        break;
     case RightClick:
         GameFixture::Press(form, inside, 2);
         GameFixture::Release(form, inside, 2);
@@ -296,8 +328,8 @@ void InputTest::keyboard_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("evaluates");   // presses "Hodnocení"
-    QTest::addColumn<bool>("moves");       // moves the focus to the other button
+    QTest::addColumn<bool>("evaluates"); // presses "Hodnocení"
+    QTest::addColumn<bool>("moves"); // moves the focus to the other button
 
     struct Row {
         const char* name;
@@ -307,27 +339,27 @@ void InputTest::keyboard_data()
         bool moves;
     };
     const Row rows[] = {
-        {"Enter", Qt::Key_Return, Qt::NoModifier, true, false},
-        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true, false},
-        {"Space", Qt::Key_Space, Qt::NoModifier, true, false},
-        {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, false, false},
-        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, false, false},
-        {"Alt+Enter", Qt::Key_Return, Qt::AltModifier, false, false},
-        {"Ctrl+Shift+Enter", Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, false, false},
-        {"Tab", Qt::Key_Tab, Qt::NoModifier, false, true},
-        {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier, false, true},
-        {"Backtab", Qt::Key_Backtab, Qt::ShiftModifier, false, true},
-        {"Left", Qt::Key_Left, Qt::NoModifier, false, true},
-        {"Right", Qt::Key_Right, Qt::NoModifier, false, true},
-        {"Up", Qt::Key_Up, Qt::NoModifier, false, true},
-        {"Down", Qt::Key_Down, Qt::NoModifier, false, true},
-        {"Escape", Qt::Key_Escape, Qt::NoModifier, false, false},
+        { "Enter", Qt::Key_Return, Qt::NoModifier, true, false },
+        { "keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true, false },
+        { "Space", Qt::Key_Space, Qt::NoModifier, true, false },
+        { "Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, false, false },
+        { "Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, false, false },
+        { "Alt+Enter", Qt::Key_Return, Qt::AltModifier, false, false },
+        { "Ctrl+Shift+Enter", Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, false, false },
+        { "Tab", Qt::Key_Tab, Qt::NoModifier, false, true },
+        { "Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier, false, true },
+        { "Backtab", Qt::Key_Backtab, Qt::ShiftModifier, false, true },
+        { "Left", Qt::Key_Left, Qt::NoModifier, false, true },
+        { "Right", Qt::Key_Right, Qt::NoModifier, false, true },
+        { "Up", Qt::Key_Up, Qt::NoModifier, false, true },
+        { "Down", Qt::Key_Down, Qt::NoModifier, false, true },
+        { "Escape", Qt::Key_Escape, Qt::NoModifier, false, false },
         // No text holds an access key.
-        {"Alt+H", Qt::Key_H, Qt::AltModifier, false, false},
-        {"Alt+D", Qt::Key_D, Qt::AltModifier, false, false},
-        {"Alt+K", Qt::Key_K, Qt::AltModifier, false, false},
+        { "Alt+H", Qt::Key_H, Qt::AltModifier, false, false },
+        { "Alt+D", Qt::Key_D, Qt::AltModifier, false, false },
+        { "Alt+K", Qt::Key_K, Qt::AltModifier, false, false },
     };
-    for (const char* window : {"Form2", "Form1"})
+    for (const char* window : { "Form2", "Form1" })
         for (const Row& row : rows)
             QTest::addRow("%s %s", QByteArray(window) == "Form2" ? "first" : "second", row.name)
                 << window << int(row.key) << int(row.modifiers) << row.evaluates << row.moves;
@@ -353,10 +385,10 @@ void InputTest::keyboard()
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(QApplication::focusWidget(), moves ? button2 : button1);
-    QCOMPARE(recorder.clicks, evaluates ? QStringList{"Button1"} : QStringList());
+    QCOMPARE(recorder.clicks, evaluates ? QStringList { "Button1" } : QStringList());
     const QStringList shown = Captions(form, EvaluationNames);
-    const QStringList evaluated = {"Nalezené rozdíly:", "0", "Nenalezené rozdíly:", "5"};
-    const QStringList empty = {"", "", "", ""};
+    const QStringList evaluated = { "Nalezené rozdíly:", "0", "Nenalezené rozdíly:", "5" };
+    const QStringList empty = { "", "", "", "" };
     QCOMPARE(shown, evaluates ? evaluated : empty);
     // Neither second button was pressed: no move to the next picture, no end.
     QVERIFY(form->isVisible());
@@ -378,8 +410,8 @@ namespace {
 // Notes which buttons the style is asked to draw as the default button.
 class RecordingStyle : public QProxyStyle {
 public:
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
+    void drawControl(
+        ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
     {
         if (element == CE_PushButton && widget)
             if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
@@ -395,7 +427,7 @@ void InputTest::focusedButtonDrawnAsDefault_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("tabs");
-    for (const char* window : {"Form2", "Form1"}) {
+    for (const char* window : { "Form2", "Form1" }) {
         const char* w = QByteArray(window) == "Form2" ? "first" : "second";
         QTest::addRow("%s on activation", w) << window << 0;
         QTest::addRow("%s after Tab", w) << window << 1;
@@ -410,7 +442,7 @@ void InputTest::focusedButtonDrawnAsDefault()
     TForm* form = Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     RecordingStyle style;
-    TButton* buttons[] = {ButtonOf(form, "Button1"), ButtonOf(form, "Button2")};
+    TButton* buttons[] = { ButtonOf(form, "Button1"), ButtonOf(form, "Button2") };
     for (TButton* button : buttons)
         button->setStyle(&style);
     for (int i = 0; i < tabs; ++i)
@@ -446,7 +478,7 @@ void InputTest::scrollBars()
     QFETCH(QSize, size);
     QFETCH(bool, vertical);
     QFETCH(bool, horizontal);
-    for (TForm* form : {static_cast<TForm*>(Unit2::Form2), static_cast<TForm*>(Unit1::Form1)}) {
+    for (TForm* form : { static_cast<TForm*>(Unit2::Form2), static_cast<TForm*>(Unit1::Form1) }) {
         QVERIFY(GameFixture::ShowAndActivate(form));
         // The offscreen platform reports no frame, so the window's size is its client area.
         form->resize(size);
@@ -467,10 +499,14 @@ void InputTest::scrollingMovesPicturesAndHotSpotsTogether_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("hotSpot");
     QTest::addColumn<int>("scroll");
-    QTest::newRow("first Label10 scrolled by 100") << "Form2" << "Label10" << 100;
-    QTest::newRow("first Label9 scrolled to the end") << "Form2" << "Label9" << -1;
-    QTest::newRow("second Label9 scrolled by 100") << "Form1" << "Label9" << 100;
-    QTest::newRow("second Label8 scrolled to the end") << "Form1" << "Label8" << -1;
+    QTest::newRow("first Label10 scrolled by 100") << "Form2"
+                                                   << "Label10" << 100;
+    QTest::newRow("first Label9 scrolled to the end") << "Form2"
+                                                      << "Label9" << -1;
+    QTest::newRow("second Label9 scrolled by 100") << "Form1"
+                                                   << "Label9" << 100;
+    QTest::newRow("second Label8 scrolled to the end") << "Form1"
+                                                       << "Label8" << -1;
 }
 
 void InputTest::scrollingMovesPicturesAndHotSpotsTogether()
@@ -511,8 +547,8 @@ void InputTest::scrollingMovesPicturesAndHotSpotsTogether()
     // Its scrolled place is.
     const QPoint scrolled = viewport->mapTo(form, spotAt);
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, scrolled);
-    QCOMPARE(recorder.clicks, QStringList{hotSpot});
-    QCOMPARE(Marked(form), QStringList{hotSpot});
+    QCOMPARE(recorder.clicks, QStringList { hotSpot });
+    QCOMPARE(Marked(form), QStringList { hotSpot });
     QCOMPARE(FoundCount(window), 1);
 
     // And the mark is drawn at the scrolled place.

@@ -61,44 +61,44 @@ void LayoutTest::controls_data()
         const char* text;
     };
     const Row shared[] = {
-        {"Image1", Image, {0, 0, 481, 361}, 11, false, false, ""},
-        {"Image2", Image, {0, 360, 481, 361}, 11, false, false, ""},
-        {"Label1", Label, {512, 112, 97, 42}, 35, false, false, "Hledej"},
-        {"Label2", Label, {512, 160, 100, 42}, 35, false, false, "rozdíly"},
-        {"Label3", Label, {520, 216, 82, 19}, 16, false, false, "(ve druhém"},
-        {"Label4", Label, {536, 240, 56, 19}, 16, false, false, "obrázku"},
-        {"Label5", Label, {512, 264, 107, 19}, 16, false, false, "klikej na místa,"},
-        {"Label6", Label, {520, 288, 79, 19}, 16, false, false, "která se liší"},
-        {"Label7", Label, {528, 312, 83, 19}, 16, false, false, "od prvního)"},
-        {"Label13", Label, {504, 456, 5, 19}, 16, false, false, ""},
-        {"Label14", Label, {552, 480, 8, 33}, 27, true, true, ""},
-        {"Label15", Label, {501, 528, 5, 19}, 16, false, false, ""},
-        {"Label16", Label, {552, 560, 8, 33}, 27, true, true, ""},
-        {"Button1", Button, {512, 384, 105, 41}, 16, true, false, "Hodnocení"},
+        { "Image1", Image, { 0, 0, 481, 361 }, 11, false, false, "" },
+        { "Image2", Image, { 0, 360, 481, 361 }, 11, false, false, "" },
+        { "Label1", Label, { 512, 112, 97, 42 }, 35, false, false, "Hledej" },
+        { "Label2", Label, { 512, 160, 100, 42 }, 35, false, false, "rozdíly" },
+        { "Label3", Label, { 520, 216, 82, 19 }, 16, false, false, "(ve druhém" },
+        { "Label4", Label, { 536, 240, 56, 19 }, 16, false, false, "obrázku" },
+        { "Label5", Label, { 512, 264, 107, 19 }, 16, false, false, "klikej na místa," },
+        { "Label6", Label, { 520, 288, 79, 19 }, 16, false, false, "která se liší" },
+        { "Label7", Label, { 528, 312, 83, 19 }, 16, false, false, "od prvního)" },
+        { "Label13", Label, { 504, 456, 5, 19 }, 16, false, false, "" },
+        { "Label14", Label, { 552, 480, 8, 33 }, 27, true, true, "" },
+        { "Label15", Label, { 501, 528, 5, 19 }, 16, false, false, "" },
+        { "Label16", Label, { 552, 560, 8, 33 }, 27, true, true, "" },
+        { "Button1", Button, { 512, 384, 105, 41 }, 16, true, false, "Hodnocení" },
     };
     const Row first[] = {
-        {"Label8", HotSpot, {56, 440, 25, 25}, 24, true, true, ""},
-        {"Label9", HotSpot, {80, 464, 25, 25}, 24, true, true, ""},
-        {"Label10", HotSpot, {216, 504, 25, 25}, 24, true, true, ""},
-        {"Label11", HotSpot, {328, 528, 25, 25}, 24, true, true, ""},
-        {"Label12", HotSpot, {352, 456, 25, 25}, 24, true, true, ""},
-        {"Button2", Button, {512, 648, 105, 33}, 11, false, false, "Další obrázek"},
+        { "Label8", HotSpot, { 56, 440, 25, 25 }, 24, true, true, "" },
+        { "Label9", HotSpot, { 80, 464, 25, 25 }, 24, true, true, "" },
+        { "Label10", HotSpot, { 216, 504, 25, 25 }, 24, true, true, "" },
+        { "Label11", HotSpot, { 328, 528, 25, 25 }, 24, true, true, "" },
+        { "Label12", HotSpot, { 352, 456, 25, 25 }, 24, true, true, "" },
+        { "Button2", Button, { 512, 648, 105, 33 }, 11, false, false, "Další obrázek" },
     };
     const Row second[] = {
-        {"Label8", HotSpot, {168, 536, 25, 33}, 24, true, true, ""},
-        {"Label9", HotSpot, {120, 472, 25, 33}, 24, true, true, ""},
-        {"Label10", HotSpot, {216, 672, 49, 33}, 24, true, true, ""},
-        {"Label11", HotSpot, {320, 384, 49, 33}, 24, true, true, ""},
-        {"Label12", HotSpot, {72, 520, 25, 33}, 24, true, true, ""},
-        {"Button2", Button, {512, 656, 105, 33}, 16, false, false, "Konec"},
+        { "Label8", HotSpot, { 168, 536, 25, 33 }, 24, true, true, "" },
+        { "Label9", HotSpot, { 120, 472, 25, 33 }, 24, true, true, "" },
+        { "Label10", HotSpot, { 216, 672, 49, 33 }, 24, true, true, "" },
+        { "Label11", HotSpot, { 320, 384, 49, 33 }, 24, true, true, "" },
+        { "Label12", HotSpot, { 72, 520, 25, 33 }, 24, true, true, "" },
+        { "Button2", Button, { 512, 656, 105, 33 }, 16, false, false, "Konec" },
     };
     // Creation order, which is also the stacking order of labels and pictures.
-    const QStringList order2 = {"Image1", "Image2", "Label1", "Label2", "Label3", "Label4", "Label5",
-                                "Label6", "Label7", "Label8", "Label9", "Label10", "Label11", "Label12",
-                                "Label13", "Label14", "Label15", "Label16", "Button1", "Button2"};
-    const QStringList order1 = {"Image1", "Image2", "Label1", "Label2", "Label3", "Label4", "Label5",
-                                "Label6", "Label7", "Label13", "Label14", "Label15", "Label16", "Label8",
-                                "Label9", "Label10", "Label11", "Label12", "Button1", "Button2"};
+    const QStringList order2 = { "Image1", "Image2", "Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
+        "Label7", "Label8", "Label9", "Label10", "Label11", "Label12", "Label13", "Label14", "Label15", "Label16",
+        "Button1", "Button2" };
+    const QStringList order1 = { "Image1", "Image2", "Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
+        "Label7", "Label13", "Label14", "Label15", "Label16", "Label8", "Label9", "Label10", "Label11", "Label12",
+        "Button1", "Button2" };
 
     auto add = [](const QString& window, const Row& row, const QStringList& order) {
         QTest::addRow("%s %s", qPrintable(window), row.name)
@@ -156,7 +156,7 @@ void LayoutTest::controls()
         QCOMPARE(label->Caption(), text);
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
         QCOMPARE(label->palette().color(QPalette::WindowText),
-                 red ? QColor(Qt::red) : QApplication::palette().color(QPalette::WindowText));
+            red ? QColor(Qt::red) : QApplication::palette().color(QPalette::WindowText));
         if (kind == HotSpot) {
             QCOMPARE(label->geometry(), stored);
             QVERIFY(!label->AutoSize());
@@ -171,7 +171,7 @@ void LayoutTest::controls()
             QCOMPARE(label->pos(), stored.topLeft());
             QCOMPARE(label->height(), stored.height());
             QVERIFY2(qAbs(label->width() - stored.width()) <= 2,
-                     qPrintable(QStringLiteral("width %1, stored %2").arg(label->width()).arg(stored.width())));
+                qPrintable(QStringLiteral("width %1, stored %2").arg(label->width()).arg(stored.width())));
         }
         break;
     }
@@ -221,8 +221,8 @@ void LayoutTest::windows()
     const QWidget* button1 = GameFixture::Control(form, "Button1");
     const QWidget* button2 = GameFixture::Control(form, "Button2");
     QCOMPARE(form->focusWidget(), button1);
-    QCOMPARE(button1->nextInFocusChain()->focusPolicy() == Qt::NoFocus ? nullptr : button1->nextInFocusChain(),
-             button2);
+    QCOMPARE(
+        button1->nextInFocusChain()->focusPolicy() == Qt::NoFocus ? nullptr : button1->nextInFocusChain(), button2);
 }
 
 void LayoutTest::autoSizeFollowsText_data()

@@ -59,9 +59,7 @@ void LayoutReaderTest::malformed_data()
     const QString w2 = QStringLiteral(R"(Layout of window "Form2")");
     const QString w1 = QStringLiteral(R"(Layout of window "Form1")");
     auto row = [](const char* name, const QString& window, const QByteArray& document, Stage stage,
-                  const QString& message) {
-        QTest::newRow(name) << window << document << int(stage) << message;
-    };
+                   const QString& message) { QTest::newRow(name) << window << document << int(stage) << message; };
 
     // Not a document at all.
     row("not JSON: a comma missing", "Form2", R"({"name": "Form2" "class": "TForm2"})", Reader,
@@ -80,11 +78,14 @@ void LayoutReaderTest::malformed_data()
         w2 + R"(: control "Label9": field "top" is missing)");
     row("missing control kind", "Form1", Edited(second, RemoveControlField("Button2", "kind")), Reader,
         w1 + R"(: control "Button2": field "kind" is missing)");
-    row("missing font height", "Form2", Edited(first, OnControl("Label14", [](QJsonObject& c) {
-            QJsonObject font = c.value("font").toObject();
-            font.remove("height");
-            c.insert("font", font);
-        })),
+    row("missing font height", "Form2",
+        Edited(first,
+            OnControl("Label14",
+                [](QJsonObject& c) {
+                    QJsonObject font = c.value("font").toObject();
+                    font.remove("height");
+                    c.insert("font", font);
+                })),
         Reader, w2 + R"(: control "Label14": font: field "height" is missing)");
 
     // Wrong types.
@@ -102,11 +103,13 @@ void LayoutReaderTest::malformed_data()
         w2 + R"(: control "Label8": font: field "bold" must be true or false)");
     row("controls as an object", "Form2", Edited(first, SetWindowField("controls", QJsonObject())), Reader,
         w2 + R"(: field "controls" must be an array)");
-    row("a control that is no object", "Form2", Edited(first, [](QJsonObject& w) {
-            QJsonArray controls = w.value("controls").toArray();
-            controls.replace(3, 5);
-            w.insert("controls", controls);
-        }),
+    row("a control that is no object", "Form2",
+        Edited(first,
+            [](QJsonObject& w) {
+                QJsonArray controls = w.value("controls").toArray();
+                controls.replace(3, 5);
+                w.insert("controls", controls);
+            }),
         Reader, w2 + ": control #4 must be an object");
     row("control name as a number", "Form2", Edited(first, SetControlField("Label3", "name", 3)), Reader,
         w2 + R"(: control #5: field "name" must be a string)");
@@ -134,8 +137,8 @@ void LayoutReaderTest::malformed_data()
         w2 + R"(: control "Label9": field "colour" is not a known field)");
     row("a button's field on a label", "Form2", Edited(first, SetControlField("Label1", "tabOrder", 2)), Reader,
         w2 + R"(: control "Label1": field "tabOrder" is not a known field)");
-    row("a label's field on a button", "Form1", Edited(second, SetControlField("Button1", "autoSize", false)),
-        Reader, w1 + R"(: control "Button1": field "autoSize" is not a known field)");
+    row("a label's field on a button", "Form1", Edited(second, SetControlField("Button1", "autoSize", false)), Reader,
+        w1 + R"(: control "Button1": field "autoSize" is not a known field)");
     row("unknown font field", "Form2", Edited(first, SetFontField("Label1", "size", 35)), Reader,
         w2 + R"(: control "Label1": font: field "size" is not a known field)");
 
@@ -163,11 +166,13 @@ void LayoutReaderTest::malformed_data()
         w2 + R"(: field "class" is "TForm1", but the window is a TForm2)");
     row("unknown window colour", "Form2", Edited(first, SetWindowField("color", "clPurple")), Window,
         w2 + R"(: field "color" names an unknown colour "clPurple")");
-    row("unknown window font colour", "Form1", Edited(second, [](QJsonObject& w) {
-            QJsonObject font = w.value("font").toObject();
-            font.insert("color", "clGrey");
-            w.insert("font", font);
-        }),
+    row("unknown window font colour", "Form1",
+        Edited(second,
+            [](QJsonObject& w) {
+                QJsonObject font = w.value("font").toObject();
+                font.insert("color", "clGrey");
+                w.insert("font", font);
+            }),
         Window, w1 + R"(: font: field "color" names an unknown colour "clGrey")");
     row("unknown control font colour", "Form1", Edited(second, SetFontField("Label14", "color", "clRose")), Window,
         w1 + R"(: control "Label14": font: field "color" names an unknown colour "clRose")");

@@ -43,11 +43,11 @@ void Play(const QString& window, const QStringList& steps)
     }
 }
 
-const QStringList NotEvaluated = {"", "", "", ""};
+const QStringList NotEvaluated = { "", "", "", "" };
 
 QStringList Shows(int found)
 {
-    return {"Nalezené rozdíly:", QString::number(found), "Nenalezené rozdíly:", QString::number(5 - found)};
+    return { "Nalezené rozdíly:", QString::number(found), "Nenalezené rozdíly:", QString::number(5 - found) };
 }
 
 } // namespace
@@ -66,19 +66,19 @@ void PlayTest::evaluation_data()
         int found;
     };
     const Row rows[] = {
-        {"nothing pressed", {}, NotEvaluated, 0},
-        {"hot spots found but not evaluated", {"8", "10"}, NotEvaluated, 2},
-        {"evaluated before any click", {"E"}, Shows(0), 0},
-        {"all five found", {"8", "9", "10", "11", "12", "E"}, Shows(5), 5},
-        {"all five found in another order", {"12", "10", "8", "11", "9", "E"}, Shows(5), 5},
-        {"one hot spot clicked three times", {"11", "11", "11", "E"}, Shows(1), 1},
-        {"stale after a further mark", {"E", "9"}, Shows(0), 1},
-        {"brought up to date by another press", {"E", "9", "E"}, Shows(1), 1},
-        {"stale twice over", {"8", "E", "9", "10", "9"}, Shows(1), 3},
-        {"up to date again", {"8", "E", "9", "10", "9", "E"}, Shows(3), 3},
-        {"evaluation does not count", {"E", "E", "E"}, Shows(0), 0},
+        { "nothing pressed", {}, NotEvaluated, 0 },
+        { "hot spots found but not evaluated", { "8", "10" }, NotEvaluated, 2 },
+        { "evaluated before any click", { "E" }, Shows(0), 0 },
+        { "all five found", { "8", "9", "10", "11", "12", "E" }, Shows(5), 5 },
+        { "all five found in another order", { "12", "10", "8", "11", "9", "E" }, Shows(5), 5 },
+        { "one hot spot clicked three times", { "11", "11", "11", "E" }, Shows(1), 1 },
+        { "stale after a further mark", { "E", "9" }, Shows(0), 1 },
+        { "brought up to date by another press", { "E", "9", "E" }, Shows(1), 1 },
+        { "stale twice over", { "8", "E", "9", "10", "9" }, Shows(1), 3 },
+        { "up to date again", { "8", "E", "9", "10", "9", "E" }, Shows(3), 3 },
+        { "evaluation does not count", { "E", "E", "E" }, Shows(0), 0 },
     };
-    for (const char* window : {"Form2", "Form1"})
+    for (const char* window : { "Form2", "Form1" })
         for (const Row& row : rows)
             QTest::addRow("%s %s", QByteArray(window) == "Form2" ? "first" : "second", row.name)
                 << window << row.steps << row.shown << row.found;
@@ -111,10 +111,10 @@ void PlayTest::secondPressChangesNothing_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("before");
-    QTest::newRow("first, nothing found") << "Form2" << QStringList{};
-    QTest::newRow("first, two found") << "Form2" << QStringList{"9", "12"};
-    QTest::newRow("second, nothing found") << "Form1" << QStringList{};
-    QTest::newRow("second, all found") << "Form1" << QStringList{"8", "9", "10", "11", "12"};
+    QTest::newRow("first, nothing found") << "Form2" << QStringList {};
+    QTest::newRow("first, two found") << "Form2" << QStringList { "9", "12" };
+    QTest::newRow("second, nothing found") << "Form1" << QStringList {};
+    QTest::newRow("second, all found") << "Form1" << QStringList { "8", "9", "10", "11", "12" };
 }
 
 void PlayTest::secondPressChangesNothing()
@@ -123,14 +123,15 @@ void PlayTest::secondPressChangesNothing()
     QFETCH(QStringList, before);
     TForm* form = Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
-    Play(window, before + QStringList{"E"});
+    Play(window, before + QStringList { "E" });
     const QImage once = Screen(form);
 
     // Nothing is repainted either: the texts are the ones the labels already have.
     std::vector<std::unique_ptr<EventCounter>> counters;
     for (const QString& name : EvaluationNames)
-        counters.push_back(std::make_unique<EventCounter>(LabelOf(form, name), QList{QEvent::Paint, QEvent::Resize}));
-    Play(window, {"E"});
+        counters.push_back(
+            std::make_unique<EventCounter>(LabelOf(form, name), QList { QEvent::Paint, QEvent::Resize }));
+    Play(window, { "E" });
     QCoreApplication::processEvents();
     for (std::size_t i = 0; i < counters.size(); ++i) {
         QCOMPARE(counters[i]->Count(QEvent::Paint), 0);
@@ -146,7 +147,7 @@ void PlayTest::secondWindowStartsAfresh()
     TForm* first = Unit2::Form2;
     TForm* second = Unit1::Form1;
     QVERIFY(GameFixture::ShowAndActivate(first));
-    Play("Form2", {"8", "9", "10", "11", "12", "E"});
+    Play("Form2", { "8", "9", "10", "11", "12", "E" });
     QCOMPARE(Captions(first, EvaluationNames), Shows(5));
 
     GameFixture::Click(first, GameFixture::Control(first, "Button2")->geometry().center());
@@ -166,7 +167,7 @@ void PlayTest::markPainting_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("hotSpot");
-    for (const char* window : {"Form2", "Form1"})
+    for (const char* window : { "Form2", "Form1" })
         for (const QString& name : HotSpotNames)
             QTest::addRow("%s %s", QByteArray(window) == "Form2" ? "first" : "second", qPrintable(name))
                 << window << name;
@@ -213,10 +214,8 @@ void PlayTest::markPainting()
     const int leftMargin = box.left();
     const int rightMargin = marked.width() - 1 - box.right();
     QVERIFY2(qAbs(leftMargin - rightMargin) <= 2,
-             qPrintable(QStringLiteral("X spans x %1..%2 in a width of %3")
-                            .arg(box.left())
-                            .arg(box.right())
-                            .arg(marked.width())));
+        qPrintable(
+            QStringLiteral("X spans x %1..%2 in a width of %3").arg(box.left()).arg(box.right()).arg(marked.width())));
     // Tahoma 24 px bold has a Windows ascent of 24 px: the X stands on that baseline, its
     // top a cap height (about 17 px) above it.
     QVERIFY2(qAbs(box.bottom() + 1 - 24) <= 1, qPrintable(QStringLiteral("X ends at row %1").arg(box.bottom())));
@@ -238,13 +237,25 @@ void PlayTest::sameTextChangesNothing_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("text");   // set twice
-    QTest::newRow("hot spot mark") << "Form2" << "Label8" << "X";
-    QTest::newRow("hot spot empty") << "Form1" << "Label10" << "";
-    QTest::newRow("instruction line") << "Form2" << "Label5" << "klikej na místa,";
-    QTest::newRow("evaluation caption") << "Form1" << "Label15" << "Nenalezené rozdíly:";
-    QTest::newRow("found number") << "Form2" << "Label14" << "3";
-    QTest::newRow("empty evaluation label") << "Form2" << "Label16" << "";
+    QTest::addColumn<QString>("text"); // set twice
+    QTest::newRow("hot spot mark") << "Form2"
+                                   << "Label8"
+                                   << "X";
+    QTest::newRow("hot spot empty") << "Form1"
+                                    << "Label10"
+                                    << "";
+    QTest::newRow("instruction line") << "Form2"
+                                      << "Label5"
+                                      << "klikej na místa,";
+    QTest::newRow("evaluation caption") << "Form1"
+                                        << "Label15"
+                                        << "Nenalezené rozdíly:";
+    QTest::newRow("found number") << "Form2"
+                                  << "Label14"
+                                  << "3";
+    QTest::newRow("empty evaluation label") << "Form2"
+                                            << "Label16"
+                                            << "";
 }
 
 void PlayTest::sameTextChangesNothing()
@@ -259,7 +270,7 @@ void PlayTest::sameTextChangesNothing()
     QCoreApplication::processEvents();
     const QRect geometry = target->geometry();
 
-    EventCounter counter(target, {QEvent::Paint, QEvent::Resize});
+    EventCounter counter(target, { QEvent::Paint, QEvent::Resize });
     target->SetCaption(text);
     QCoreApplication::processEvents();
     QCOMPARE(counter.Count(QEvent::Paint), 0);
@@ -316,7 +327,7 @@ void PlayTest::movingOn()
     if (how == u"mouse") {
         GameFixture::Click(first, GameFixture::Control(first, "Button2")->geometry().center());
     } else if (how == u"played") {
-        Play("Form2", {"8", "E", "10"});
+        Play("Form2", { "8", "E", "10" });
         GameFixture::Click(first, GameFixture::Control(first, "Button2")->geometry().center());
     } else {
         GameFixture::Key(first, Qt::Key_Tab);
