@@ -1,4 +1,4 @@
-// Clusters are merged when close, because one drawn change often breaks into several strokes.
+// Compares two decoded drawings pixel by pixel and gathers the visible differences into clusters.
 #include "DiffReport.h"
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 namespace DiffReport {
 namespace {
 
-int channelDiff(const uchar* a, const uchar* b)
+int ChannelDifference(const uchar* a, const uchar* b)
 {
     int d = 0;
     for (int c = 0; c < 3; ++c)
@@ -15,19 +15,19 @@ int channelDiff(const uchar* a, const uchar* b)
     return d;
 }
 
-long countNonGrey(const QImage& img)
+long CountNonGrey(const QImage& image)
 {
     long n = 0;
-    for (int y = 0; y < img.height(); ++y) {
-        const uchar* p = img.constScanLine(y);
-        for (int x = 0; x < img.width(); ++x, p += 3)
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* p = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x, p += 3)
             if (p[0] != p[1] || p[1] != p[2])
                 ++n;
     }
     return n;
 }
 
-bool near(const QRect& a, const QRect& b)
+bool AreNear(const QRect& a, const QRect& b)
 {
     const int gapX = std::max(a.left(), b.left()) - std::min(a.right(), b.right()) - 1;
     const int gapY = std::max(a.top(), b.top()) - std::min(a.bottom(), b.bottom()) - 1;
@@ -36,13 +36,13 @@ bool near(const QRect& a, const QRect& b)
 
 } // namespace
 
-Result compare(const QImage& upperIn, const QImage& lowerIn)
+Result Compare(const QImage& upperIn, const QImage& lowerIn)
 {
     const QImage upper = upperIn.convertToFormat(QImage::Format_RGB888);
     const QImage lower = lowerIn.convertToFormat(QImage::Format_RGB888);
     Result result;
-    result.nonGreyUpper = countNonGrey(upper);
-    result.nonGreyLower = countNonGrey(lower);
+    result.nonGreyUpper = CountNonGrey(upper);
+    result.nonGreyLower = CountNonGrey(lower);
     const int w = std::min(upper.width(), lower.width());
     const int h = std::min(upper.height(), lower.height());
 
@@ -50,7 +50,7 @@ Result compare(const QImage& upperIn, const QImage& lowerIn)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             diff[static_cast<std::size_t>(y) * w + x]
-                = channelDiff(upper.constScanLine(y) + x * 3, lower.constScanLine(y) + x * 3);
+                = ChannelDifference(upper.constScanLine(y) + x * 3, lower.constScanLine(y) + x * 3);
 
     // 8-connected components of the pixels at or above the threshold.
     std::vector<char> seen(diff.size(), 0);
@@ -87,11 +87,12 @@ Result compare(const QImage& upperIn, const QImage& lowerIn)
         }
     }
 
+    // Clusters close to each other are merged, because one drawn change often breaks into several strokes.
     for (bool merged = true; merged;) {
         merged = false;
         for (std::size_t a = 0; a < result.clusters.size() && !merged; ++a) {
             for (std::size_t b = a + 1; b < result.clusters.size(); ++b) {
-                if (near(result.clusters[a].box, result.clusters[b].box)) {
+                if (AreNear(result.clusters[a].box, result.clusters[b].box)) {
                     result.clusters[a].box |= result.clusters[b].box;
                     result.clusters[a].pixels += result.clusters[b].pixels;
                     result.clusters.erase(result.clusters.begin() + static_cast<std::ptrdiff_t>(b));
@@ -130,7 +131,7 @@ Result compare(const QImage& upperIn, const QImage& lowerIn)
     return result;
 }
 
-QString format(const Result& result)
+QString Format(const Result& result)
 {
     QString text = QStringLiteral("clusters (difference >= %1): %2\n").arg(Threshold).arg(result.clusters.size());
     int n = 0;

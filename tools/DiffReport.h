@@ -26,7 +26,7 @@ struct Result {
 constexpr int Threshold = 96;
 constexpr int MergeGap = 6;
 
-Result compare(const QImage& upper, const QImage& lower);
-QString format(const Result& result);
+Result Compare(const QImage& upper, const QImage& lower);
+QString Format(const Result& result);
 
 } // namespace DiffReport

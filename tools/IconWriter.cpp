@@ -1,4 +1,4 @@
-// The icon keeps to 16 colours because the game's MAINICON is a classic 4-bit icon.
+// Quantises the rendered icon and writes MAINICON; 16 colours, because MAINICON is a classic 4-bit icon.
 #include "IconWriter.h"
 
 #include <QtEndian>
@@ -28,7 +28,7 @@ constexpr std::array<QRgb, 16> Vga = {
     0xffffffff,
 };
 
-int nearest(QRgb c)
+int NearestVgaIndex(QRgb c)
 {
     int best = 0;
     int bestDist = std::numeric_limits<int>::max();
@@ -45,13 +45,13 @@ int nearest(QRgb c)
     return best;
 }
 
-void put16(QByteArray& out, quint16 v)
+void Put16(QByteArray& out, quint16 v)
 {
     const quint16 le = qToLittleEndian(v);
     out.append(reinterpret_cast<const char*>(&le), 2);
 }
 
-void put32(QByteArray& out, quint32 v)
+void Put32(QByteArray& out, quint32 v)
 {
     const quint32 le = qToLittleEndian(v);
     out.append(reinterpret_cast<const char*>(&le), 4);
@@ -59,7 +59,7 @@ void put32(QByteArray& out, quint32 v)
 
 } // namespace
 
-QImage quantise(const QImage& argb)
+QImage Quantise(const QImage& argb)
 {
     const QImage src = argb.convertToFormat(QImage::Format_ARGB32);
     QImage out(src.size(), QImage::Format_ARGB32);
@@ -73,13 +73,13 @@ QImage quantise(const QImage& argb)
             // Unpremultiplied colour of a half-covered pixel, blended over white as a light desktop would show it.
             const int a = qAlpha(p);
             auto over = [a](int v) { return (v * a + 255 * (255 - a)) / 255; };
-            out.setPixel(x, y, Vga[nearest(qRgb(over(qRed(p)), over(qGreen(p)), over(qBlue(p))))]);
+            out.setPixel(x, y, Vga[NearestVgaIndex(qRgb(over(qRed(p)), over(qGreen(p)), over(qBlue(p))))]);
         }
     }
     return out;
 }
 
-QByteArray ico(const QImage& q)
+QByteArray IcoFile(const QImage& quantised)
 {
     constexpr int Size = 32;
     constexpr int XorBytes = Size * Size / 2;
@@ -89,29 +89,29 @@ QByteArray ico(const QImage& q)
     constexpr int ImageBytes = HeaderBytes + PaletteBytes + XorBytes + AndBytes;
 
     QByteArray out;
-    put16(out, 0); // reserved
-    put16(out, 1); // icon
-    put16(out, 1); // one image
+    Put16(out, 0); // reserved
+    Put16(out, 1); // icon
+    Put16(out, 1); // one image
     out.append(char(Size));
     out.append(char(Size));
     out.append(char(16)); // colours
     out.append(char(0));
-    put16(out, 1); // planes
-    put16(out, 4); // bits per pixel
-    put32(out, ImageBytes);
-    put32(out, 6 + 16);
+    Put16(out, 1); // planes
+    Put16(out, 4); // bits per pixel
+    Put32(out, ImageBytes);
+    Put32(out, 6 + 16);
 
-    put32(out, HeaderBytes);
-    put32(out, Size);
-    put32(out, Size * 2); // the XOR image and the AND mask stacked
-    put16(out, 1);
-    put16(out, 4);
-    put32(out, 0); // BI_RGB
-    put32(out, XorBytes + AndBytes);
-    put32(out, 0);
-    put32(out, 0);
-    put32(out, 16);
-    put32(out, 0);
+    Put32(out, HeaderBytes);
+    Put32(out, Size);
+    Put32(out, Size * 2); // the XOR image and the AND mask stacked
+    Put16(out, 1);
+    Put16(out, 4);
+    Put32(out, 0); // BI_RGB
+    Put32(out, XorBytes + AndBytes);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 16);
+    Put32(out, 0);
     for (QRgb c : Vga) {
         out.append(char(qBlue(c)));
         out.append(char(qGreen(c)));
@@ -122,8 +122,8 @@ QByteArray ico(const QImage& q)
     for (int y = Size - 1; y >= 0; --y) {
         for (int x = 0; x < Size; x += 2) {
             auto index = [&](int px) {
-                const QRgb p = q.pixel(px, y);
-                return qAlpha(p) == 0 ? 0 : nearest(p);
+                const QRgb p = quantised.pixel(px, y);
+                return qAlpha(p) == 0 ? 0 : NearestVgaIndex(p);
             };
             out.append(char((index(x) << 4) | index(x + 1)));
         }
@@ -132,7 +132,7 @@ QByteArray ico(const QImage& q)
         for (int x = 0; x < Size; x += 8) {
             int bits = 0;
             for (int b = 0; b < 8; ++b)
-                if (qAlpha(q.pixel(x + b, y)) == 0)
+                if (qAlpha(quantised.pixel(x + b, y)) == 0)
                     bits |= 0x80 >> b;
             out.append(char(bits));
         }

@@ -7,9 +7,9 @@
 namespace IconWriter {
 
 // 32x32 ARGB in, the same size out with every pixel a VGA colour or fully transparent.
-QImage quantise(const QImage& argb);
+QImage Quantise(const QImage& argb);
 
 // A .ico holding one 32x32, 4 bits per pixel image with its AND mask.
-QByteArray ico(const QImage& quantised);
+QByteArray IcoFile(const QImage& quantised);
 
 } // namespace IconWriter

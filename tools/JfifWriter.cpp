@@ -1,6 +1,7 @@
-// libjpeg reports fatal errors through a callback that must not return, so each call runs behind setjmp.
+// Encodes grey drawings into the game's baseline JFIF streams, and decodes them back as the game does.
 #include "JfifWriter.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -12,157 +13,195 @@
 namespace JfifWriter {
 namespace {
 
+// libjpeg reports fatal errors through a callback that must not return: it jumps back to the
+// guarded call that set the jump, with the library's message.
 struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
+    jpeg_error_mgr library;
+    std::jmp_buf back;
     char message[JMSG_LENGTH_MAX];
 };
 
-void errorExit(j_common_ptr info)
+void ExitOnError(j_common_ptr info)
 {
-    auto* err = reinterpret_cast<ErrorManager*>(info->err);
-    (*info->err->format_message)(info, err->message);
-    std::longjmp(err->jump, 1);
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->back, 1);
 }
 
-void silent(j_common_ptr, int) { }
+void IgnoreMessage(j_common_ptr, int) { }
 
-// No C++ object with a destructor lives across the setjmp below.
-bool encodeRaw(const unsigned char* ycc, int width, int height, Density density, int quality, unsigned char** out,
-    unsigned long* outSize, char* message)
+void InstallErrorManager(jpeg_error_mgr** slot, ErrorManager* manager)
 {
-    jpeg_compress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = errorExit;
-    err.pub.emit_message = silent;
-    if (setjmp(err.jump)) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
-        jpeg_destroy_compress(&cinfo);
+    *slot = jpeg_std_error(&manager->library);
+    manager->library.error_exit = ExitOnError;
+    manager->library.emit_message = IgnoreMessage;
+    manager->message[0] = '\0';
+}
+
+// What crosses a guarded call lives here, in the caller's frame, and is plain data: the jump
+// leaves every object of it defined and skips no destructor.
+struct EncodeJob {
+    const unsigned char* ycc;
+    int width;
+    int height;
+    Density density;
+    int quality;
+    jpeg_compress_struct info;
+    ErrorManager errors;
+    unsigned char* stream; // malloc'ed by libjpeg, owned by the caller
+    unsigned long size;
+};
+
+struct DecodeJob {
+    const unsigned char* stream;
+    unsigned long size;
+    unsigned char* pixels; // RGB rows of width x height, or null for the header only
+    int width;
+    int height;
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    int gotWidth;
+    int gotHeight;
+};
+
+// Returns false after a fatal libjpeg error, with job->errors.message set.
+bool EncodeGuarded(EncodeJob* job)
+{
+    jpeg_compress_struct& info = job->info;
+    InstallErrorManager(&info.err, &job->errors);
+    if (setjmp(job->errors.back)) {
+        jpeg_destroy_compress(&job->info);
         return false;
     }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, out, outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_YCbCr;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, JCS_YCbCr);
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &job->stream, &job->size);
+    info.image_width = static_cast<JDIMENSION>(job->width);
+    info.image_height = static_cast<JDIMENSION>(job->height);
+    info.input_components = 3;
+    info.in_color_space = JCS_YCbCr;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, JCS_YCbCr);
     // Stated explicitly although they are libjpeg's defaults: the game's streams depend on each of them.
-    cinfo.comp_info[0].h_samp_factor = 2;
-    cinfo.comp_info[0].v_samp_factor = 2;
-    for (int c = 1; c < 3; ++c) {
-        cinfo.comp_info[c].h_samp_factor = 1;
-        cinfo.comp_info[c].v_samp_factor = 1;
+    info.comp_info[0].h_samp_factor = 2;
+    info.comp_info[0].v_samp_factor = 2;
+    for (int component = 1; component < 3; ++component) {
+        info.comp_info[component].h_samp_factor = 1;
+        info.comp_info[component].v_samp_factor = 1;
     }
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.optimize_coding = FALSE;
-    cinfo.restart_interval = 0;
-    cinfo.restart_in_rows = 0;
-    cinfo.write_JFIF_header = TRUE;
-    cinfo.JFIF_major_version = 1;
-    cinfo.JFIF_minor_version = 1;
-    cinfo.write_Adobe_marker = FALSE;
-    if (density == Density::Dpi96) {
-        cinfo.density_unit = 1;
-        cinfo.X_density = 96;
-        cinfo.Y_density = 96;
+    jpeg_set_quality(&info, job->quality, TRUE);
+    info.optimize_coding = FALSE;
+    info.restart_interval = 0;
+    info.restart_in_rows = 0;
+    info.write_JFIF_header = TRUE;
+    info.JFIF_major_version = 1;
+    info.JFIF_minor_version = 1;
+    info.write_Adobe_marker = FALSE;
+    if (job->density == Density::Dpi96) {
+        info.density_unit = 1;
+        info.X_density = 96;
+        info.Y_density = 96;
     } else {
-        cinfo.density_unit = 0;
-        cinfo.X_density = 1;
-        cinfo.Y_density = 1;
+        info.density_unit = 0;
+        info.X_density = 1;
+        info.Y_density = 1;
     }
-    jpeg_start_compress(&cinfo, TRUE);
-    const auto stride = static_cast<std::size_t>(width) * 3;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(ycc + stride * cinfo.next_scanline);
-        jpeg_write_scanlines(&cinfo, &row, 1);
+    jpeg_start_compress(&info, TRUE);
+    const auto stride = static_cast<std::size_t>(job->width) * 3;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(job->ycc + stride * info.next_scanline);
+        jpeg_write_scanlines(&info, &row, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
     return true;
 }
 
-bool decodeRaw(const unsigned char* data, unsigned long size, unsigned char* pixels, int width, int height,
-    int* gotWidth, int* gotHeight, char* message)
+// Reads the header, and decodes the pixels too when job->pixels has room for them.
+bool DecodeGuarded(DecodeJob* job)
 {
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = errorExit;
-    err.pub.emit_message = silent;
-    if (setjmp(err.jump)) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
-        jpeg_destroy_decompress(&cinfo);
+    jpeg_decompress_struct& info = job->info;
+    InstallErrorManager(&info.err, &job->errors);
+    if (setjmp(job->errors.back)) {
+        jpeg_destroy_decompress(&job->info);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, size);
-    jpeg_read_header(&cinfo, TRUE);
-    *gotWidth = static_cast<int>(cinfo.image_width);
-    *gotHeight = static_cast<int>(cinfo.image_height);
-    if (pixels == nullptr || *gotWidth != width || *gotHeight != height) {
-        jpeg_destroy_decompress(&cinfo);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, job->stream, job->size);
+    jpeg_read_header(&info, TRUE);
+    job->gotWidth = static_cast<int>(info.image_width);
+    job->gotHeight = static_cast<int>(info.image_height);
+    if (job->pixels == nullptr || job->gotWidth != job->width || job->gotHeight != job->height) {
+        jpeg_destroy_decompress(&info);
         return true;
     }
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.dct_method = JDCT_FLOAT;
-    cinfo.do_fancy_upsampling = TRUE;
-    cinfo.quantize_colors = FALSE;
-    jpeg_start_decompress(&cinfo);
-    const auto stride = static_cast<std::size_t>(width) * 3;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels + stride * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
+    info.out_color_space = JCS_RGB;
+    info.dct_method = JDCT_FLOAT;
+    info.do_fancy_upsampling = TRUE;
+    info.quantize_colors = FALSE;
+    jpeg_start_decompress(&info);
+    const auto stride = static_cast<std::size_t>(job->width) * 3;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = job->pixels + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
     }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
     return true;
+}
+
+DecodeJob DecodeInto(const QByteArray& jfif, unsigned char* pixels, int width, int height)
+{
+    DecodeJob job {};
+    job.stream = reinterpret_cast<const unsigned char*>(jfif.constData());
+    job.size = static_cast<unsigned long>(jfif.size());
+    job.pixels = pixels;
+    job.width = width;
+    job.height = height;
+    if (!DecodeGuarded(&job))
+        throw std::runtime_error(std::string("JPEG decoding failed: ") + job.errors.message);
+    return job;
 }
 
 } // namespace
 
-QByteArray encodeGrey(const QImage& source, Density density, int quality)
+QByteArray EncodeGrey(const QImage& source, Density density, int quality)
 {
     const QImage grey = source.convertToFormat(QImage::Format_Grayscale8);
-    const int w = grey.width();
-    const int h = grey.height();
+    const int width = grey.width();
+    const int height = grey.height();
     // Chroma fixed at 128 makes every chroma coefficient zero, so each decoded pixel comes out grey exactly.
-    std::vector<unsigned char> ycc(static_cast<std::size_t>(w) * h * 3, 128);
-    for (int y = 0; y < h; ++y) {
+    std::vector<unsigned char> ycc(static_cast<std::size_t>(width) * height * 3, 128);
+    for (int y = 0; y < height; ++y) {
         const uchar* line = grey.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            ycc[(static_cast<std::size_t>(y) * w + x) * 3] = line[x];
+        for (int x = 0; x < width; ++x)
+            ycc[(static_cast<std::size_t>(y) * width + x) * 3] = line[x];
     }
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = encodeRaw(ycc.data(), w, h, density, quality, &buffer, &size, message);
+    EncodeJob job {};
+    job.ycc = ycc.data();
+    job.width = width;
+    job.height = height;
+    job.density = density;
+    job.quality = quality;
+    const bool encoded = EncodeGuarded(&job);
     QByteArray result;
-    if (ok)
-        result = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
-    if (!ok)
-        throw std::runtime_error(std::string("JPEG encoding failed: ") + message);
+    if (encoded)
+        result = QByteArray(reinterpret_cast<const char*>(job.stream), static_cast<qsizetype>(job.size));
+    std::free(job.stream);
+    if (!encoded)
+        throw std::runtime_error(std::string("JPEG encoding failed: ") + job.errors.message);
     return result;
 }
 
-QImage decodeRgb(const QByteArray& jfif)
+QImage DecodeRgb(const QByteArray& jfif)
 {
-    const auto* data = reinterpret_cast<const unsigned char*>(jfif.constData());
-    const auto size = static_cast<unsigned long>(jfif.size());
-    char message[JMSG_LENGTH_MAX] = {};
-    int w = 0;
-    int h = 0;
-    if (!decodeRaw(data, size, nullptr, 0, 0, &w, &h, message))
-        throw std::runtime_error(std::string("JPEG decoding failed: ") + message);
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 3);
-    if (!decodeRaw(data, size, pixels.data(), w, h, &w, &h, message))
-        throw std::runtime_error(std::string("JPEG decoding failed: ") + message);
-    QImage image(w, h, QImage::Format_RGB888);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(pixels.data() + static_cast<std::size_t>(y) * w * 3, w * 3, image.scanLine(y));
+    const DecodeJob header = DecodeInto(jfif, nullptr, 0, 0);
+    const int width = header.gotWidth;
+    const int height = header.gotHeight;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    DecodeInto(jfif, pixels.data(), width, height);
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels.data() + static_cast<std::size_t>(y) * width * 3, width * 3, image.scanLine(y));
     return image;
 }
 

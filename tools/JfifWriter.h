@@ -10,9 +10,9 @@ namespace JfifWriter {
 enum class Density { Dpi96, Aspect };
 
 // Baseline JFIF 1.01, Y 2x2 with neutral chroma, standard tables; throws std::runtime_error on failure.
-QByteArray encodeGrey(const QImage& grey, Density density, int quality);
+QByteArray EncodeGrey(const QImage& grey, Density density, int quality);
 
 // Full decode as the game does it (RGB, float IDCT, smooth upsampling), into Format_RGB888.
-QImage decodeRgb(const QByteArray& jfif);
+QImage DecodeRgb(const QByteArray& jfif);
 
 } // namespace JfifWriter

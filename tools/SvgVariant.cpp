@@ -8,7 +8,7 @@
 
 namespace SvgVariant {
 
-QByteArray filter(const QByteArray& svg, Side keep)
+QByteArray Filter(const QByteArray& svg, Side keep)
 {
     const QString drop = keep == Side::Upper ? QStringLiteral("lower") : QStringLiteral("upper");
     QXmlStreamReader in(svg);
@@ -40,7 +40,7 @@ QByteArray filter(const QByteArray& svg, Side keep)
     return out;
 }
 
-QImage renderGrey(const QByteArray& svg)
+QImage RenderGrey(const QByteArray& svg)
 {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
@@ -61,7 +61,7 @@ QImage renderGrey(const QByteArray& svg)
     return rgb.convertToFormat(QImage::Format_Grayscale8);
 }
 
-QImage renderArgb(const QByteArray& svg, int size)
+QImage RenderArgb(const QByteArray& svg, int size)
 {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())

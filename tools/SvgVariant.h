@@ -10,12 +10,12 @@ namespace SvgVariant {
 enum class Side { Upper, Lower };
 
 // The scene's text with every subtree marked data-only for the other side removed.
-QByteArray filter(const QByteArray& svg, Side keep);
+QByteArray Filter(const QByteArray& svg, Side keep);
 
 // Renders SVG text onto white at the root element's own pixel size; empty image on failure.
-QImage renderGrey(const QByteArray& svg);
+QImage RenderGrey(const QByteArray& svg);
 
 // Renders SVG text into a transparent square of the given size.
-QImage renderArgb(const QByteArray& svg, int size);
+QImage RenderArgb(const QByteArray& svg, int size);
 
 } // namespace SvgVariant

@@ -23,27 +23,27 @@ const char Usage[] = "usage: picture-maker pair SCENE.svg UPPER.jpg LOWER.jpg --
                      "--lower-density dpi96|aspect\n"
                      "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n";
 
-[[noreturn]] void fail(const QString& message)
+[[noreturn]] void Fail(const QString& message)
 {
     throw std::runtime_error(message.toStdString());
 }
 
-QByteArray readFile(const QString& path)
+QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        Fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     return file.readAll();
 }
 
-void writeFile(const QString& path, const QByteArray& data)
+void WriteFile(const QString& path, const QByteArray& data)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        Fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
-std::optional<JfifWriter::Density> parseDensity(const QString& text)
+std::optional<JfifWriter::Density> ParseDensity(const QString& text)
 {
     if (text == QLatin1String("dpi96"))
         return JfifWriter::Density::Dpi96;
@@ -52,35 +52,35 @@ std::optional<JfifWriter::Density> parseDensity(const QString& text)
     return std::nullopt;
 }
 
-QImage renderVariant(const QByteArray& svg, SvgVariant::Side side, const QString& path)
+QImage RenderVariant(const QByteArray& svg, SvgVariant::Side side, const QString& path)
 {
-    const QByteArray text = SvgVariant::filter(svg, side);
+    const QByteArray text = SvgVariant::Filter(svg, side);
     if (text.isEmpty())
-        fail(QStringLiteral("%1 is not well-formed XML").arg(path));
-    const QImage grey = SvgVariant::renderGrey(text);
+        Fail(QStringLiteral("%1 is not well-formed XML").arg(path));
+    const QImage grey = SvgVariant::RenderGrey(text);
     if (grey.isNull())
-        fail(QStringLiteral("%1 does not render (no valid SVG with a pixel size)").arg(path));
+        Fail(QStringLiteral("%1 does not render (no valid SVG with a pixel size)").arg(path));
     return grey;
 }
 
-int makePair(const QStringList& args)
+int MakePair(const QStringList& args)
 {
     if (args.size() != 7 || args[3] != QLatin1String("--upper-density") || args[5] != QLatin1String("--lower-density"))
-        fail(QString::fromLatin1(Usage));
-    const auto upperDensity = parseDensity(args[4]);
-    const auto lowerDensity = parseDensity(args[6]);
+        Fail(QString::fromLatin1(Usage));
+    const auto upperDensity = ParseDensity(args[4]);
+    const auto lowerDensity = ParseDensity(args[6]);
     if (!upperDensity || !lowerDensity)
-        fail(QString::fromLatin1(Usage));
+        Fail(QString::fromLatin1(Usage));
 
-    const QByteArray svg = readFile(args[0]);
-    const QImage upper = renderVariant(svg, SvgVariant::Side::Upper, args[0]);
-    const QImage lower = renderVariant(svg, SvgVariant::Side::Lower, args[0]);
-    const QByteArray upperJpeg = JfifWriter::encodeGrey(upper, *upperDensity, Quality);
-    const QByteArray lowerJpeg = JfifWriter::encodeGrey(lower, *lowerDensity, Quality);
-    writeFile(args[1], upperJpeg);
-    writeFile(args[2], lowerJpeg);
+    const QByteArray svg = ReadFile(args[0]);
+    const QImage upper = RenderVariant(svg, SvgVariant::Side::Upper, args[0]);
+    const QImage lower = RenderVariant(svg, SvgVariant::Side::Lower, args[0]);
+    const QByteArray upperJpeg = JfifWriter::EncodeGrey(upper, *upperDensity, Quality);
+    const QByteArray lowerJpeg = JfifWriter::EncodeGrey(lower, *lowerDensity, Quality);
+    WriteFile(args[1], upperJpeg);
+    WriteFile(args[2], lowerJpeg);
 
-    const auto result = DiffReport::compare(JfifWriter::decodeRgb(upperJpeg), JfifWriter::decodeRgb(lowerJpeg));
+    const auto result = DiffReport::Compare(JfifWriter::DecodeRgb(upperJpeg), JfifWriter::DecodeRgb(lowerJpeg));
     QTextStream out(stdout);
     out << QStringLiteral("%1: %2 x %3, quality %4\n").arg(args[0]).arg(upper.width()).arg(upper.height()).arg(Quality);
     out << QStringLiteral("  %1: %2 bytes\n  %3: %4 bytes\n")
@@ -88,22 +88,22 @@ int makePair(const QStringList& args)
                .arg(upperJpeg.size())
                .arg(args[2])
                .arg(lowerJpeg.size());
-    out << DiffReport::format(result);
+    out << DiffReport::Format(result);
     return result.nonGreyUpper == 0 && result.nonGreyLower == 0 ? 0 : 1;
 }
 
-int makeIcon(const QStringList& args)
+int MakeIcon(const QStringList& args)
 {
     if (args.size() != 2 && args.size() != 3)
-        fail(QString::fromLatin1(Usage));
+        Fail(QString::fromLatin1(Usage));
     constexpr int Size = 32;
-    const QImage argb = SvgVariant::renderArgb(readFile(args[0]), Size);
+    const QImage argb = SvgVariant::RenderArgb(ReadFile(args[0]), Size);
     if (argb.isNull())
-        fail(QStringLiteral("%1 does not render").arg(args[0]));
-    const QImage quantised = IconWriter::quantise(argb);
-    writeFile(args[1], IconWriter::ico(quantised));
+        Fail(QStringLiteral("%1 does not render").arg(args[0]));
+    const QImage quantised = IconWriter::Quantise(argb);
+    WriteFile(args[1], IconWriter::IcoFile(quantised));
     if (args.size() == 3 && !quantised.save(args[2], "PNG"))
-        fail(QStringLiteral("cannot write %1").arg(args[2]));
+        Fail(QStringLiteral("cannot write %1").arg(args[2]));
     return 0;
 }
 
@@ -118,13 +118,13 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     try {
         if (args.isEmpty())
-            fail(QString::fromLatin1(Usage));
+            Fail(QString::fromLatin1(Usage));
         const QString command = args.takeFirst();
         if (command == QLatin1String("pair"))
-            return makePair(args);
+            return MakePair(args);
         if (command == QLatin1String("icon"))
-            return makeIcon(args);
-        fail(QString::fromLatin1(Usage));
+            return MakeIcon(args);
+        Fail(QString::fromLatin1(Usage));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "picture-maker: %s\n", e.what());
         return 2;
