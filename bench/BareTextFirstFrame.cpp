@@ -1,7 +1,7 @@
 // Benchmark yardstick: the bare window plus the game's embedded fonts and one line of text, to tell the cost of text
 // apart.
-#include "bench/EndAfterFirstFrame.h"
-#include "toolkit/TApplication.h"
+#include "EndAfterFirstFrame.h"
+#include "TApplication.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,9 +1,9 @@
 // Benchmark: the game's real start-up, ended as soon as "Obrázek č. 1" has shown its first complete frame.
-#include "src/StartUp.h"
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TImage.h"
+#include "StartUp.h"
+#include "TApplication.h"
+#include "TImage.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QEvent>
 #include <QSet>

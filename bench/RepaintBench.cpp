@@ -1,9 +1,9 @@
 // Benchmark: one full repaint of a picture window after decoding, or of a bare window drawing the same two bitmaps.
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/JpegDecoder.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TImage.h"
+#include "JpegDecoder.h"
+#include "TApplication.h"
+#include "TImage.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QElapsedTimer>
 #include <QFile>

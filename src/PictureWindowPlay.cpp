@@ -1,7 +1,7 @@
 // The play that both picture windows share: marking a found difference and the evaluation.
-#include "src/PictureWindowPlay.h"
+#include "PictureWindowPlay.h"
 
-#include "toolkit/TLabel.h"
+#include "TLabel.h"
 
 namespace {
 

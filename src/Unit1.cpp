@@ -1,12 +1,12 @@
 // The second picture window, "Obrázek č. 2": its controls, its handlers and its count of differences found.
-#include "src/Unit1.h"
+#include "Unit1.h"
 
-#include "src/PictureWindowPlay.h"
-#include "toolkit/Resources.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
-#include "toolkit/TLabel.h"
+#include "PictureWindowPlay.h"
+#include "Resources.h"
+#include "TApplication.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
 
 namespace Unit1 {
 

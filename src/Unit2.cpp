@@ -1,12 +1,12 @@
 // The first picture window, "Obrázek č. 1": its controls, its handlers and its count of differences found.
-#include "src/Unit2.h"
+#include "Unit2.h"
 
-#include "src/PictureWindowPlay.h"
-#include "src/Unit1.h"
-#include "toolkit/Resources.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
-#include "toolkit/TLabel.h"
+#include "PictureWindowPlay.h"
+#include "Resources.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "Unit1.h"
 
 namespace Unit2 {
 

@@ -1,7 +1,7 @@
 // The first picture window, "Obrázek č. 1": its controls, its handlers and its count of differences found.
 #pragma once
 
-#include "toolkit/TForm.h"
+#include "TForm.h"
 
 #include <cstdint>
 

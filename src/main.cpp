@@ -1,6 +1,6 @@
 // Rozdíly: the executable's entry point.
-#include "src/StartUp.h"
-#include "toolkit/TApplication.h"
+#include "StartUp.h"
+#include "TApplication.h"
 
 int main(int argc, char** argv)
 {

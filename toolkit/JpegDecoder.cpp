@@ -1,5 +1,5 @@
 // Reads and decodes the game's JFIF streams with libjpeg, turning its fatal errors into exceptions.
-#include "toolkit/JpegDecoder.h"
+#include "JpegDecoder.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The program's application object: makes and owns the windows, runs the message loop and ends the program.
-#include "toolkit/TApplication.h"
+#include "TApplication.h"
 
-#include "toolkit/TForm.h"
-#include "toolkit/TerminationSignals.h"
-#include "toolkit/ToolkitAccessibility.h"
+#include "TForm.h"
+#include "TerminationSignals.h"
+#include "ToolkitAccessibility.h"
 
 #include <QDir>
 #include <QFontDatabase>

@@ -1,12 +1,12 @@
 // A top-level window built from its layout document, whose content scrolls when the window is too small.
-#include "toolkit/TForm.h"
+#include "TForm.h"
 
-#include "toolkit/ColorNames.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
-#include "toolkit/TLabel.h"
-#include "toolkit/TPicture.h"
+#include "ColorNames.h"
+#include "TApplication.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TPicture.h"
 
 #include <QCloseEvent>
 #include <QMetaMethod>

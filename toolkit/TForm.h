@@ -1,7 +1,7 @@
 // A top-level window built from its layout document, whose content scrolls when the window is too small.
 #pragma once
 
-#include "toolkit/LayoutDocument.h"
+#include "LayoutDocument.h"
 
 #include <QScrollArea>
 #include <functional>

@@ -1,8 +1,8 @@
 // A picture area of a window: it draws its picture at 1:1 from its top left, and takes mouse events without acting on
 // them.
-#include "toolkit/TImage.h"
+#include "TImage.h"
 
-#include "toolkit/TApplication.h"
+#include "TApplication.h"
 
 #include <QEvent>
 #include <QMouseEvent>

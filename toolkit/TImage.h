@@ -2,7 +2,7 @@
 // them.
 #pragma once
 
-#include "toolkit/TPicture.h"
+#include "TPicture.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // A JPEG drawing: holds its stream, reads the header at once and decodes on the first draw only.
 #pragma once
 
-#include "toolkit/JpegDecoder.h"
+#include "JpegDecoder.h"
 
 #include <QByteArray>
 #include <QImage>

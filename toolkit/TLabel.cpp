@@ -1,7 +1,7 @@
 // A one-line text label that paints and sizes itself as the layouts expect, and reports clicks.
-#include "toolkit/TLabel.h"
+#include "TLabel.h"
 
-#include "toolkit/TLabelAccessible.h"
+#include "TLabelAccessible.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 // A one-line text label that paints and sizes itself as the layouts expect, and reports clicks.
 #pragma once
 
-#include "toolkit/LayoutDocument.h"
-#include "toolkit/WindowsFontMetrics.h"
+#include "LayoutDocument.h"
+#include "WindowsFontMetrics.h"
 
 #include <QWidget>
 

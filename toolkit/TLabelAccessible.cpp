@@ -1,7 +1,7 @@
 // What screen readers learn of a label: its text as static text, and nothing while it has none.
-#include "toolkit/TLabelAccessible.h"
+#include "TLabelAccessible.h"
 
-#include "toolkit/TLabel.h"
+#include "TLabel.h"
 
 TLabelAccessible::TLabelAccessible(TLabel* label)
     : QAccessibleWidget(label, QAccessible::StaticText)

@@ -3,13 +3,13 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/StartUp.h"
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/JpegDecoder.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
-#include "toolkit/TLabel.h"
+#include "JpegDecoder.h"
+#include "StartUp.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,10 +4,10 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QFile>
 #include <QScreen>

@@ -1,10 +1,10 @@
 // Makes both picture windows as the start-up routine does, and plays them with real mouse and key events.
 #include "support/GameFixture.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TLabel.h"
+#include "TApplication.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QTest>
 #include <QWindow>

@@ -1,7 +1,7 @@
 // A QtTest main that runs the test object under the game's own application object.
 #pragma once
 
-#include "toolkit/TApplication.h"
+#include "TApplication.h"
 
 #include <QTest>
 

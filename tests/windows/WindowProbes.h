@@ -1,10 +1,10 @@
 // Small observers shared by the window tests: which controls clicked, what the labels show, what a window looks like.
 #pragma once
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TLabel.h"
+#include "TButton.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -3,9 +3,9 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TLabel.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

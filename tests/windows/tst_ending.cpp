@@ -4,7 +4,7 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/StartUp.h"
+#include "StartUp.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "toolkit/TImage.h"
+#include "TImage.h"
 
 using namespace Probes;
 
