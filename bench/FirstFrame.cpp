@@ -1,4 +1,5 @@
 // Benchmark: the game's real start-up, ended as soon as "Obrázek č. 1" has shown its first complete frame.
+#include "GameIdentity.h"
 #include "StartUp.h"
 #include "TApplication.h"
 #include "TImage.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
     static char name[] = "rozdily-first-frame";
     int qtArgc = 1;
     char* qtArgv[] = { name, nullptr };
-    TApplication application(qtArgc, qtArgv);
+    TApplication application(qtArgc, qtArgv, GameIdentity());
 
     FrameWatch watch;
     application.installEventFilter(&watch);

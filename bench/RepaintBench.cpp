@@ -1,4 +1,5 @@
 // Benchmark: one full repaint of a picture window after decoding, or of a bare window drawing the same two bitmaps.
+#include "GameIdentity.h"
 #include "JpegDecoder.h"
 #include "TApplication.h"
 #include "TImage.h"
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
     static char name[] = "rozdily-bench-repaint";
     int qtArgc = 1;
     char* qtArgv[] = { name, nullptr };
-    TApplication application(qtArgc, qtArgv);
+    TApplication application(qtArgc, qtArgv, GameIdentity());
     application.Initialize();
     PaintCount count;
     application.installEventFilter(&count);

@@ -1,4 +1,5 @@
 // Rozdíly: the executable's entry point.
+#include "GameIdentity.h"
 #include "StartUp.h"
 #include "TApplication.h"
 
@@ -9,6 +10,6 @@ int main(int argc, char** argv)
     char* name = argc > 0 && argv[0] ? argv[0] : fallbackName;
     int qtArgc = 1;
     char* qtArgv[] = { name, nullptr };
-    TApplication application(qtArgc, qtArgv);
+    TApplication application(qtArgc, qtArgv, GameIdentity());
     return StartUp(application);
 }

@@ -16,7 +16,6 @@ public:
     explicit TJPEGImage(const QByteArray& stream);
 
     const QByteArray& Stream() const { return stream_; }
-    const JpegHeader& Header() const { return header_; }
 
     // The drawing's size: from the header until it is decoded, from the bitmap afterwards.
     int Width() const { return bitmap_.isNull() ? header_.size.width() : bitmap_.width(); }

@@ -27,7 +27,6 @@ public:
 
     // The size the label takes when auto-sized: its text (or one space) by the font's line height.
     QSize MeasuredSize() const;
-    const WindowsFontMetrics& LineMetrics() const { return metrics_; }
 
 signals:
     void Click(QObject* Sender);

@@ -1,4 +1,4 @@
-// Hooks the toolkit's own controls into Qt's accessibility, so that screen readers read the game's texts.
+// Hooks the toolkit's own controls into Qt's accessibility, so that screen readers read the program's texts.
 #include "ToolkitAccessibility.h"
 
 #include "TImage.h"

@@ -69,6 +69,15 @@ void GameFixture::Key(TForm* form, int key, int modifiers)
     QTest::keyClick(form->windowHandle(), static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
 }
 
+TForm* GameFixture::Window(const QString& name)
+{
+    if (name == u"Form2")
+        return Unit2::Form2;
+    if (name == u"Form1")
+        return Unit1::Form1;
+    return nullptr;
+}
+
 QWidget* GameFixture::Control(TForm* form, const QString& name)
 {
     return form->Client()->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);

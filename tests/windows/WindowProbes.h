@@ -20,11 +20,6 @@ namespace Probes {
 inline const QStringList HotSpotNames = { "Label8", "Label9", "Label10", "Label11", "Label12" };
 inline const QStringList EvaluationNames = { "Label13", "Label14", "Label15", "Label16" };
 
-inline TForm* Window(const QString& name)
-{
-    return name == u"Form2" ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-}
-
 inline std::int32_t FoundCount(const QString& window)
 {
     return window == u"Form2" ? Unit2::FoundCount : Unit1::FoundCount;

@@ -28,14 +28,9 @@ private:
 
 namespace {
 
-TForm* Window(const QString& name)
-{
-    return name == u"Form2" ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-}
-
 QAccessibleInterface* Interface(const QString& window, const QString& control)
 {
-    QWidget* widget = GameFixture::Control(Window(window), control);
+    QWidget* widget = GameFixture::Control(GameFixture::Window(window), control);
     return widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
 }
 
@@ -109,7 +104,7 @@ void AccessibilityTest::atStart()
     QFETCH(QString, name);
     QFETCH(bool, invisible);
 
-    QVERIFY(GameFixture::ShowAndActivate(Window(window)));
+    QVERIFY(GameFixture::ShowAndActivate(GameFixture::Window(window)));
     QAccessibleInterface* iface = Interface(window, control);
     QVERIFY2(iface && iface->isValid(), "no accessible interface");
     QCOMPARE(int(iface->role()), role);
@@ -147,7 +142,7 @@ void AccessibilityTest::afterPlay()
     QFETCH(QString, control);
     QFETCH(QString, name);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     // Ask before playing, so that an interface cached with the empty text has to follow.
     QAccessibleInterface* iface = Interface(window, control);

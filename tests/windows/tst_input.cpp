@@ -124,7 +124,7 @@ void InputTest::hitRule()
     QFETCH(QString, hit);
     QFETCH(bool, marks);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     ClickRecorder recorder(form);
     const QImage before = Screen(form);
@@ -256,7 +256,7 @@ void InputTest::clickRule()
     QFETCH(int, gesture);
     QFETCH(QStringList, clicks);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     QWindow* handle = form->windowHandle();
     const QWidget* control = GameFixture::Control(form, target);
@@ -373,7 +373,7 @@ void InputTest::keyboard()
     QFETCH(bool, evaluates);
     QFETCH(bool, moves);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     QWidget* button1 = ButtonOf(form, "Button1");
     QWidget* button2 = ButtonOf(form, "Button2");
@@ -439,7 +439,7 @@ void InputTest::focusedButtonDrawnAsDefault()
 {
     QFETCH(QString, window);
     QFETCH(int, tabs);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     RecordingStyle style;
     TButton* buttons[] = { ButtonOf(form, "Button1"), ButtonOf(form, "Button2") };
@@ -515,7 +515,7 @@ void InputTest::scrollingMovesPicturesAndHotSpotsTogether()
     QFETCH(QString, hotSpot);
     QFETCH(int, scroll);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     form->resize(662, 600);
     QTRY_VERIFY(form->verticalScrollBar()->isVisible());

@@ -30,11 +30,6 @@ private:
 
 namespace {
 
-TForm* Window(const QString& name)
-{
-    return name == u"Form2" ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-}
-
 enum Kind { Image, Label, HotSpot, Button };
 
 } // namespace
@@ -127,7 +122,7 @@ void LayoutTest::controls()
     QFETCH(QString, text);
     QFETCH(int, stackingIndex);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QWidget* control = GameFixture::Control(form, name);
     QVERIFY2(control, "control is missing");
     QVERIFY(control->isVisibleTo(form));
@@ -199,7 +194,7 @@ void LayoutTest::windows()
 {
     QFETCH(QString, window);
     QFETCH(QString, caption);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QCOMPARE(form->Caption(), caption);
     QCOMPARE(form->OuterSize(), QSize(662, 764));
     QVERIFY(!form->isVisible());
@@ -235,7 +230,7 @@ void LayoutTest::autoSizeFollowsText_data()
 void LayoutTest::autoSizeFollowsText()
 {
     QFETCH(QString, window);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     TLabel* label13 = GameFixture::Label(form, "Label13");
     TLabel* label15 = GameFixture::Label(form, "Label15");
