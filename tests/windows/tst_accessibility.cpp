@@ -1,6 +1,7 @@
 // Checks what Qt's accessibility reports of both picture windows' controls before and after play.
 // Whether the changes reach a screen reader is the end-to-end test's part: offscreen has no bridge.
 #include "support/GameFixture.h"
+#include "support/GoldenHotSpots.h"
 #include "support/TestMain.h"
 
 #include "TLabel.h"
@@ -37,7 +38,7 @@ QAccessibleInterface* Interface(const QString& window, const QString& control)
 // The centre of each window's first hot spot, in client coordinates.
 QPoint FirstHotSpot(const QString& window)
 {
-    return window == u"Form2" ? QPoint(68, 452) : QPoint(180, 552);
+    return GoldenHotSpots(window).first().rect.center();
 }
 
 } // namespace
