@@ -48,14 +48,15 @@ public:
     bool played = false;
     bool timedOut = false;
 
-    // Runs play once the message loop is running, and ends the loop if it is still running
-    // after a time no ending takes.
-    void Start(std::function<void()> play)
+    // Runs play with the two picture windows once the message loop is running, and ends the
+    // loop if it is still running after a time no ending takes.
+    void Start(std::function<void(TForm* first, TForm* second)> play)
     {
         QTimer::singleShot(0, this, [this, play] {
             played = true;
             try {
-                play();
+                Check(Unit2::Form2 && Unit1::Form1, "both windows made");
+                play(Unit2::Form2, Unit1::Form1);
             } catch (const Stop&) {
                 Application->Terminate();
             }
@@ -123,10 +124,7 @@ void EndingTest::endings()
 
     Driver driver;
     QStringList destroyed;
-    driver.Start([&] {
-        TForm* first = Unit2::Form2;
-        TForm* second = Unit1::Form1;
-        driver.Check(first && second, "both windows made");
+    driver.Start([&](TForm* first, TForm* second) {
         QObject::connect(first, &QObject::destroyed, &driver, [&] { destroyed << "Form2"; });
         QObject::connect(second, &QObject::destroyed, &driver, [&] { destroyed << "Form1"; });
         // Right after start only the first window shows, active, focus on "Hodnocení".
@@ -194,10 +192,7 @@ void EndingTest::everyRoundStartsAfresh()
         std::int32_t secondCountAtStart = -1;
         QStringList marksAtStart;
         QStringList evaluations;
-        driver.Start([&] {
-            TForm* first = Unit2::Form2;
-            TForm* second = Unit1::Form1;
-            driver.Check(first && second, "both windows made");
+        driver.Start([&](TForm* first, TForm* second) {
             driver.Check(QTest::qWaitForWindowActive(first), "first window active");
             firstCountAtStart = Unit2::FoundCount;
             secondCountAtStart = Unit1::FoundCount;
