@@ -1,5 +1,5 @@
 // Benchmark yardstick: a bare Qt window of the game window's size, ended as soon as its first frame is out.
-#include "bench/EndAfterFirstFrame.h"
+#include "EndAfterFirstFrame.h"
 
 #include <QApplication>
 #include <QWidget>

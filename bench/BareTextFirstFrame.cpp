@@ -1,7 +1,8 @@
 // Benchmark yardstick: the bare window plus the game's embedded fonts and one line of text, to tell the cost of text
 // apart.
-#include "bench/EndAfterFirstFrame.h"
-#include "toolkit/TApplication.h"
+#include "EndAfterFirstFrame.h"
+#include "GameIdentity.h"
+#include "TApplication.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -27,7 +28,7 @@ protected:
 
 int main(int argc, char** argv)
 {
-    TApplication application(argc, argv);
+    TApplication application(argc, argv, GameIdentity());
     application.Initialize(); // registers the embedded fonts, as the game's start-up does
     TextWindow window;
     window.resize(662, 764);

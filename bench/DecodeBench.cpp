@@ -1,6 +1,6 @@
 // Benchmark: decodes one embedded drawing with our decoder or with the plain reference, for callgrind to cost.
+#include "JpegDecoder.h"
 #include "ReferenceDecode.h"
-#include "toolkit/JpegDecoder.h"
 
 #include <QCoreApplication>
 #include <QFile>

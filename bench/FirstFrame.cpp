@@ -1,9 +1,10 @@
 // Benchmark: the game's real start-up, ended as soon as "Obrázek č. 1" has shown its first complete frame.
-#include "src/StartUp.h"
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TImage.h"
+#include "GameIdentity.h"
+#include "StartUp.h"
+#include "TApplication.h"
+#include "TImage.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QEvent>
 #include <QSet>
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
     static char name[] = "rozdily-first-frame";
     int qtArgc = 1;
     char* qtArgv[] = { name, nullptr };
-    TApplication application(qtArgc, qtArgv);
+    TApplication application(qtArgc, qtArgv, GameIdentity());
 
     FrameWatch watch;
     application.installEventFilter(&watch);

@@ -1,9 +1,10 @@
 // Benchmark: one full repaint of a picture window after decoding, or of a bare window drawing the same two bitmaps.
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/JpegDecoder.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TImage.h"
+#include "GameIdentity.h"
+#include "JpegDecoder.h"
+#include "TApplication.h"
+#include "TImage.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
     static char name[] = "rozdily-bench-repaint";
     int qtArgc = 1;
     char* qtArgv[] = { name, nullptr };
-    TApplication application(qtArgc, qtArgv);
+    TApplication application(qtArgc, qtArgv, GameIdentity());
     application.Initialize();
     PaintCount count;
     application.installEventFilter(&count);

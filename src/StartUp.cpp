@@ -1,9 +1,9 @@
 // The program's start-up routine: makes both picture windows and runs the game.
-#include "src/StartUp.h"
+#include "StartUp.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TApplication.h"
+#include "TApplication.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <exception>
 

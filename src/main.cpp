@@ -1,6 +1,7 @@
 // Rozdíly: the executable's entry point.
-#include "src/StartUp.h"
-#include "toolkit/TApplication.h"
+#include "GameIdentity.h"
+#include "StartUp.h"
+#include "TApplication.h"
 
 int main(int argc, char** argv)
 {
@@ -9,6 +10,6 @@ int main(int argc, char** argv)
     char* name = argc > 0 && argv[0] ? argv[0] : fallbackName;
     int qtArgc = 1;
     char* qtArgv[] = { name, nullptr };
-    TApplication application(qtArgc, qtArgv);
+    TApplication application(qtArgc, qtArgv, GameIdentity());
     return StartUp(application);
 }

@@ -1,5 +1,5 @@
 // The named colours that layouts use, mapped onto the Qt palette.
-#include "toolkit/ColorNames.h"
+#include "ColorNames.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,4 +1,4 @@
-// Reads and decodes the game's JFIF streams with libjpeg, turning its fatal errors into exceptions.
+// Reads and decodes JFIF streams with libjpeg, turning its fatal errors into exceptions.
 #pragma once
 
 #include <QByteArray>
@@ -38,10 +38,10 @@ JpegHeader ReadHeader(const QByteArray& stream);
 // MaxPixels (JERR_IMAGE_TOO_BIG) or one with more than MaxScans scans (JERR_BAD_SCAN_SCRIPT).
 QImage Decode(const QByteArray& stream);
 
-// The largest drawing the loader accepts; the game's drawings are far below it.
+// The largest drawing the loader accepts: far more than any window shows.
 inline constexpr qint64 MaxPixels = 4096LL * 4096LL;
 // More scans than this end decoding with JERR_BAD_SCAN_SCRIPT: a crafted progressive stream
-// could otherwise keep the decoder busy for minutes. Ours have one scan.
+// could otherwise keep the decoder busy for minutes. Ordinary streams have at most a dozen or so.
 inline constexpr int MaxScans = 500;
 // What libjpeg may allocate for one decoding beyond the bitmap itself; past it, it fails
 // instead of swapping to a backing store.

@@ -1,5 +1,5 @@
 // Reads and checks a window's layout document, so that a damaged one is reported before any control exists.
-#include "toolkit/LayoutDocument.h"
+#include "LayoutDocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 // Reads data embedded in the program.
-#include "toolkit/Resources.h"
+#include "Resources.h"
 
 #include <QFile>
 

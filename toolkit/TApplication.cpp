@@ -1,32 +1,45 @@
 // The program's application object: makes and owns the windows, runs the message loop and ends the program.
-#include "toolkit/TApplication.h"
+#include "TApplication.h"
 
-#include "toolkit/TForm.h"
-#include "toolkit/TerminationSignals.h"
-#include "toolkit/ToolkitAccessibility.h"
+#include "TForm.h"
+#include "TerminationSignals.h"
+#include "ToolkitAccessibility.h"
 
-#include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSessionManager>
 #include <algorithm>
 #include <exception>
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(int& argc, char** argv)
+namespace {
+
+void ShowCriticalBox(QWidget* window, const QString& caption, const QString& message)
+{
+    // With a parent the box is a dialog of that window: transient for it, centred on it, and
+    // without a taskbar entry of its own.
+    QMessageBox::critical(window, caption, message);
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
     : QApplication(argc, argv)
+    , fonts_(std::move(identity.fonts))
+    , errorBox_(ShowCriticalBox)
     , terminationSignals_(std::make_unique<TerminationSignals>())
 {
     Application = this;
     // Ending is decided by the windows' own rules, not by the last window closing.
     setQuitOnLastWindowClosed(false);
-    setDesktopFileName(QStringLiteral("cz.rozdily.Rozdily")); // the installed entry's id: docks match our windows to it
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/MAINICON.ico")));
+    if (!identity.desktopFileName.isEmpty())
+        setDesktopFileName(identity.desktopFileName);
+    if (!identity.icon.isEmpty())
+        setWindowIcon(QIcon(identity.icon));
     InstallToolkitAccessibility();
-    errorBox_
-        = [](const QString& caption, const QString& message) { QMessageBox::critical(nullptr, caption, message); };
     // Desktop shutdown, logout and termination signals end the program without a question.
     connect(terminationSignals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);
     connect(this, &QGuiApplication::commitDataRequest, this,
@@ -48,17 +61,26 @@ void TApplication::Initialize()
     if (fontsRegistered_)
         return;
     fontsRegistered_ = true;
-    const QDir fonts(QStringLiteral(":/fonts"));
-    for (const QString& file : fonts.entryList(QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
+    for (const QString& font : fonts_)
+        QFontDatabase::addApplicationFont(font);
 }
 
-void TApplication::Adopt(TForm* form, std::function<void()> clearReference)
+void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> clearReference)
 {
-    forms_.push_back(form);
-    clearReferences_.push_back(std::move(clearReference));
+    TForm* adopted = form.get();
+    connect(adopted, &TForm::Closed, this, &TApplication::FormClosed);
+    adopted->SetErrorSink([this](QWidget* window, const QString& message) { HandleException(message, window); });
+    forms_.push_back({ std::move(form), std::move(clearReference) });
     if (!mainForm_)
-        mainForm_ = form;
+        mainForm_ = adopted;
+}
+
+std::vector<TForm*> TApplication::Forms() const
+{
+    std::vector<TForm*> forms;
+    for (const OwnedForm& owned : forms_)
+        forms.push_back(owned.form.get());
+    return forms;
 }
 
 int TApplication::Run()
@@ -82,12 +104,14 @@ void TApplication::Minimize()
 {
     // Minimising a program that is minimised already must not forget which windows to bring
     // back: those stay on the list until Restore.
-    for (TForm* form : forms_)
+    for (const OwnedForm& owned : forms_) {
+        TForm* form = owned.form.get();
         if (form->isVisible() && !form->isMinimized()) {
             if (std::find(minimized_.begin(), minimized_.end(), form) == minimized_.end())
                 minimized_.push_back(form);
             form->showMinimized();
         }
+    }
 }
 
 void TApplication::Restore()
@@ -104,16 +128,16 @@ void TApplication::Restore()
 
 void TApplication::DestroyForms()
 {
-    while (!forms_.empty()) {
-        TForm* form = forms_.back();
-        form->hide();
-        delete form;
-        clearReferences_.back()();
-        forms_.pop_back();
-        clearReferences_.pop_back();
-    }
     minimized_.clear();
     mainForm_ = nullptr;
+    while (!forms_.empty()) {
+        OwnedForm last = std::move(forms_.back());
+        forms_.pop_back();
+        last.form->hide();
+        // Nothing may reach a window through its reference while it is being destroyed.
+        last.clearReference();
+        last.form.reset();
+    }
 }
 
 void TApplication::FormClosed(TForm* form)
@@ -124,22 +148,29 @@ void TApplication::FormClosed(TForm* form)
     }
     // A window that is not the main one only hides. Once none is left on the screen nothing
     // could bring one back, so the program ends as if the main window had been closed.
-    const bool anotherVisible = std::any_of(
-        forms_.begin(), forms_.end(), [form](TForm* other) { return other != form && other->isVisible(); });
+    const bool anotherVisible = std::any_of(forms_.begin(), forms_.end(),
+        [form](const OwnedForm& other) { return other.form.get() != form && other.form->isVisible(); });
     if (!anotherVisible)
         Terminate();
 }
 
-void TApplication::ShowException(const QString& message)
+void TApplication::SetErrorBox(ErrorBox box)
 {
-    errorBox_(Title(), message);
+    errorBox_ = box ? std::move(box) : ErrorBox(ShowCriticalBox);
 }
 
-void TApplication::HandleException(const QString& message)
+void TApplication::ShowException(const QString& message, QWidget* window)
 {
-    // Never open a modal box inside the event that failed (a paint, say): queue it.
+    errorBox_(window, Title(), message);
+}
+
+void TApplication::HandleException(const QString& message, QWidget* window)
+{
+    // Never open a modal box inside the event that failed (a paint, say): queue it. The window
+    // may be gone by then; the box then stands on its own.
     QMetaObject::invokeMethod(
-        this, [this, message] { ShowException(message); }, Qt::QueuedConnection);
+        this, [this, message, window = QPointer<QWidget>(window)] { ShowException(message, window); },
+        Qt::QueuedConnection);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -1,6 +1,8 @@
 // The program's application object: makes and owns the windows, runs the message loop and ends the program.
 #pragma once
 
+#include "ApplicationIdentity.h"
+
 #include <QApplication>
 #include <functional>
 #include <memory>
@@ -12,11 +14,12 @@ class TerminationSignals;
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    // The game reads no command line: pass only the program's name.
-    TApplication(int& argc, char** argv);
+    // The program reads no command line: pass only its name. The identity is set at once, so
+    // that every window is made with the program's icon and desktop id.
+    TApplication(int& argc, char** argv, ApplicationIdentity identity = {});
     ~TApplication() override;
 
-    // Registers the embedded fonts; the program has no initialisation step of its own.
+    // Registers the identity's fonts; the program has no initialisation step of its own.
     void Initialize();
 
     // Makes a window of class Form, hidden, and stores it in reference; the first window made
@@ -26,7 +29,7 @@ public:
         reference = nullptr;
         auto form = std::make_unique<Form>(std::forward<Arguments>(arguments)...);
         reference = form.get();
-        Adopt(form.release(), [&reference] { reference = nullptr; });
+        Adopt(std::move(form), [&reference] { reference = nullptr; });
     }
 
     // Shows the main window, handles events until the end is requested, then hides and
@@ -41,23 +44,24 @@ public:
     void Restore();
 
     TForm* MainForm() const { return mainForm_; }
-    const std::vector<TForm*>& Forms() const { return forms_; }
+    // The windows in the order they were made.
+    std::vector<TForm*> Forms() const;
     QString Title() const { return applicationName(); }
 
-    // Shows the error box now. For errors outside the message loop, such as at start-up.
-    void ShowException(const QString& message);
-    // Shows the error box once the current event is done; play then goes on.
-    void HandleException(const QString& message);
+    // Shows the error box now, over window (none: centred on the screen). For errors outside
+    // the message loop, such as at start-up.
+    void ShowException(const QString& message, QWidget* window = nullptr);
+    // Shows the error box once the current event is done, over the window whose event failed
+    // if it is still there; play then goes on.
+    void HandleException(const QString& message, QWidget* window = nullptr);
 
-    // Where error boxes go: a critical message box by default; tests put their own here.
-    using ErrorBox = std::function<void(const QString& caption, const QString& message)>;
-    void SetErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
+    // Where error boxes go: a critical message box, transient for and centred on window, by
+    // default; tests put their own here, and an empty one brings the default back.
+    using ErrorBox = std::function<void(QWidget* window, const QString& caption, const QString& message)>;
+    void SetErrorBox(ErrorBox box);
 
     // Hides and destroys every window, the last made first, and forgets the main window.
     void DestroyForms();
-
-    // Called by a window that has just been closed by the user or the window system.
-    void FormClosed(TForm* form);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -65,14 +69,22 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void Adopt(TForm* form, std::function<void()> clearReference);
+    // A window this application owns, and how to empty the reference it was stored in.
+    struct OwnedForm {
+        std::unique_ptr<TForm> form;
+        std::function<void()> clearReference;
+    };
 
-    std::vector<TForm*> forms_;
-    std::vector<std::function<void()>> clearReferences_;
+    void Adopt(std::unique_ptr<TForm> form, std::function<void()> clearReference);
+    // A window has just been closed by the user or the window system.
+    void FormClosed(TForm* form);
+
+    std::vector<OwnedForm> forms_;
     std::vector<TForm*> minimized_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     bool fontsRegistered_ = false;
+    QStringList fonts_;
     ErrorBox errorBox_;
     std::unique_ptr<TerminationSignals> terminationSignals_;
 };

@@ -1,5 +1,5 @@
 // A push button that takes the keyboard focus and is pressed by the mouse, Enter or Space.
-#include "toolkit/TButton.h"
+#include "TButton.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionButton>

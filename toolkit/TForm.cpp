@@ -1,13 +1,13 @@
 // A top-level window built from its layout document, whose content scrolls when the window is too small.
-#include "toolkit/TForm.h"
+#include "TForm.h"
 
-#include "toolkit/ColorNames.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
-#include "toolkit/TLabel.h"
-#include "toolkit/TPicture.h"
+#include "ColorNames.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "TPicture.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMetaMethod>
 #include <QScreen>
@@ -103,6 +103,7 @@ QWidget* TForm::MakeControl(const ControlLayout& layout, const QString& place)
     case ControlKind::Image: {
         auto* image = new TImage(client_);
         image->setGeometry(layout.bounds);
+        image->SetErrorSink(errorSink_);
         if (!layout.picture.isEmpty())
             LoadPicture(image, layout.picture, place);
         control = image;
@@ -248,17 +249,18 @@ void TForm::FocusFirstButton()
         first->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void TForm::SetErrorSink(ErrorSink sink)
+{
+    errorSink_ = std::move(sink);
+    for (TImage* image : client_->findChildren<TImage*>(Qt::FindDirectChildrenOnly))
+        image->SetErrorSink(errorSink_);
+}
+
 void TForm::closeEvent(QCloseEvent* event)
 {
-    if (!CloseQuery()) {
-        event->ignore();
-        return;
-    }
-    if (OnClose)
-        OnClose();
+    // Nothing asks and nothing vetoes: closing always succeeds.
     event->accept();
-    if (Application)
-        Application->FormClosed(this);
+    emit Closed(this);
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)

@@ -1,10 +1,10 @@
 // A top-level window built from its layout document, whose content scrolls when the window is too small.
 #pragma once
 
-#include "toolkit/LayoutDocument.h"
+#include "ErrorSink.h"
+#include "LayoutDocument.h"
 
 #include <QScrollArea>
-#include <functional>
 
 class TButton;
 class TImage;
@@ -20,17 +20,22 @@ public:
     // True: shown in its normal state and made the active window. False: hidden.
     void SetVisible(bool visible);
 
-    // As the close box: asks CloseQuery, runs OnClose, then ends the program if this is the
-    // main window and hides the window otherwise.
+    // As the close box: the window hides without asking anything, and tells of it by Closed;
+    // the application that owns it ends the program if this is its main window.
     void Close() { close(); }
-    virtual bool CloseQuery() { return true; }
-    std::function<void()> OnClose;
 
     // The outer size the layout asks for, frame included where the window system has one.
     QSize OuterSize() const { return outerSize_; }
 
     // The widget that holds the controls; it scrolls inside the window.
     QWidget* Client() const { return client_; }
+
+    // Where the window's picture areas report a drawing that fails when it is first painted.
+    void SetErrorSink(ErrorSink sink);
+
+signals:
+    // The window has just been closed by the user, the window system or Close.
+    void Closed(TForm* form);
 
 protected:
     // Builds the controls of the document in its order, binds their click events to this
@@ -62,4 +67,5 @@ private:
     QString windowName_;
     QSize outerSize_;
     bool outerSizeApplied_ = false;
+    ErrorSink errorSink_;
 };

@@ -1,12 +1,11 @@
 // A picture area of a window: it draws its picture at 1:1 from its top left, and takes mouse events without acting on
 // them.
-#include "toolkit/TImage.h"
-
-#include "toolkit/TApplication.h"
+#include "TImage.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <exception>
 
 TImage::TImage(QWidget* parent)
     : QWidget(parent)
@@ -26,15 +25,15 @@ void TImage::paintEvent(QPaintEvent*)
     try {
         picture_.Draw(painter, QRect(0, 0, picture_.Width(), picture_.Height()));
     } catch (const std::exception& error) {
-        // The picture reports its failure once and then draws nothing; the box is queued,
-        // never opened inside this paint.
-        if (Application)
-            Application->HandleException(QString::fromUtf8(error.what()));
+        // The picture fails only once and then draws nothing; the sink must not open a box
+        // inside this paint.
+        if (errorSink_)
+            errorSink_(window(), QString::fromUtf8(error.what()));
     }
 }
 
 // Accepting the press makes this area the grabber until the release, so a press here
-// followed by a release over a hot spot is no click on the hot spot.
+// followed by a release over a label above it is no click on that label.
 void TImage::mousePressEvent(QMouseEvent* event)
 {
     event->accept();

@@ -2,7 +2,8 @@
 // them.
 #pragma once
 
-#include "toolkit/TPicture.h"
+#include "ErrorSink.h"
+#include "TPicture.h"
 
 #include <QWidget>
 
@@ -14,6 +15,10 @@ public:
     TPicture* Picture() { return &picture_; }
     const TPicture* Picture() const { return &picture_; }
 
+    // Where a drawing that fails at its first paint is reported, with this area's window.
+    // Without one the failure is only remembered: the area shows the window colour.
+    void SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -23,4 +28,5 @@ protected:
 
 private:
     TPicture picture_;
+    ErrorSink errorSink_;
 };

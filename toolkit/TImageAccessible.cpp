@@ -1,7 +1,7 @@
 // What screen readers learn of a picture area: a graphic without a name, which they pass over.
-#include "toolkit/TImageAccessible.h"
+#include "TImageAccessible.h"
 
-#include "toolkit/TImage.h"
+#include "TImage.h"
 
 TImageAccessible::TImageAccessible(TImage* image)
     : QAccessibleWidget(image, QAccessible::Graphic)

@@ -1,5 +1,5 @@
 // A JPEG drawing: holds its stream, reads the header at once and decodes on the first draw only.
-#include "toolkit/TJPEGImage.h"
+#include "TJPEGImage.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 // A JPEG drawing: holds its stream, reads the header at once and decodes on the first draw only.
 #pragma once
 
-#include "toolkit/JpegDecoder.h"
+#include "JpegDecoder.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -16,7 +16,6 @@ public:
     explicit TJPEGImage(const QByteArray& stream);
 
     const QByteArray& Stream() const { return stream_; }
-    const JpegHeader& Header() const { return header_; }
 
     // The drawing's size: from the header until it is decoded, from the bitmap afterwards.
     int Width() const { return bitmap_.isNull() ? header_.size.width() : bitmap_.width(); }

@@ -1,8 +1,7 @@
 // A one-line text label that paints and sizes itself as the layouts expect, and reports clicks.
-#include "toolkit/TLabel.h"
+#include "TLabel.h"
 
-#include "toolkit/TLabelAccessible.h"
-
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +23,21 @@ Qt::Alignment HorizontalFlag(TextAlignment alignment)
     return Qt::AlignLeft;
 }
 
+// Tells assistive tools of a new text, so that the names and states they cache follow.
+void NotifyCaptionChanged(TLabel* label, bool wasEmpty)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent nameChanged(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+    // A label that gains its first text appears to assistive tools, as a shown widget would
+    // (AT-SPI: showing), and one that loses it disappears again.
+    if (wasEmpty != label->Caption().isEmpty()) {
+        QAccessibleEvent shown(label, wasEmpty ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&shown);
+    }
+}
+
 } // namespace
 
 TLabel::TLabel(QWidget* parent)
@@ -43,7 +57,7 @@ void TLabel::SetCaption(const QString& caption)
     caption_ = caption;
     AdjustSize();
     update();
-    TLabelAccessible::NotifyCaptionChanged(this, wasEmpty);
+    NotifyCaptionChanged(this, wasEmpty);
 }
 
 void TLabel::SetAutoSize(bool autoSize)

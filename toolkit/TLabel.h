@@ -1,8 +1,8 @@
 // A one-line text label that paints and sizes itself as the layouts expect, and reports clicks.
 #pragma once
 
-#include "toolkit/LayoutDocument.h"
-#include "toolkit/WindowsFontMetrics.h"
+#include "LayoutDocument.h"
+#include "WindowsFontMetrics.h"
 
 #include <QWidget>
 
@@ -27,7 +27,6 @@ public:
 
     // The size the label takes when auto-sized: its text (or one space) by the font's line height.
     QSize MeasuredSize() const;
-    const WindowsFontMetrics& LineMetrics() const { return metrics_; }
 
 signals:
     void Click(QObject* Sender);

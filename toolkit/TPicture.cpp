@@ -1,5 +1,5 @@
 // What a picture area holds: its graphic, loaded from an embedded resource, or nothing.
-#include "toolkit/TPicture.h"
+#include "TPicture.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // What a picture area holds: its graphic, loaded from an embedded resource, or nothing.
 #pragma once
 
-#include "toolkit/TJPEGImage.h"
+#include "TJPEGImage.h"
 
 #include <QString>
 #include <memory>

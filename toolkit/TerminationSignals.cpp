@@ -1,5 +1,5 @@
 // Turns the termination signals (SIGTERM, SIGHUP, SIGINT) into a Qt signal on the GUI thread.
-#include "toolkit/TerminationSignals.h"
+#include "TerminationSignals.h"
 
 #include <QSocketNotifier>
 

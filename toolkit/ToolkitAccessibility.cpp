@@ -1,10 +1,10 @@
-// Hooks the toolkit's own controls into Qt's accessibility, so that screen readers read the game's texts.
-#include "toolkit/ToolkitAccessibility.h"
+// Hooks the toolkit's own controls into Qt's accessibility, so that screen readers read the program's texts.
+#include "ToolkitAccessibility.h"
 
-#include "toolkit/TImage.h"
-#include "toolkit/TImageAccessible.h"
-#include "toolkit/TLabel.h"
-#include "toolkit/TLabelAccessible.h"
+#include "TImage.h"
+#include "TImageAccessible.h"
+#include "TLabel.h"
+#include "TLabelAccessible.h"
 
 namespace {
 

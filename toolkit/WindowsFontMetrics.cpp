@@ -1,5 +1,5 @@
 // Line height and ascent of a font as Windows computes them, from the font's own OS/2 table.
-#include "toolkit/WindowsFontMetrics.h"
+#include "WindowsFontMetrics.h"
 
 #include <QFont>
 #include <QFontMetrics>

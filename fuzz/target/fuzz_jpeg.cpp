@@ -1,5 +1,5 @@
 // libFuzzer target: any byte string given to the picture loader ends in a decoded bitmap or a "JPEG error #N".
-#include "toolkit/JpegDecoder.h"
+#include "JpegDecoder.h"
 
 #include <cstdint>
 #include <cstdio>

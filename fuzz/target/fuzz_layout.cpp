@@ -1,6 +1,6 @@
 // libFuzzer target: any byte string given to the layout reader ends in a checked layout or a LayoutError naming the
 // window.
-#include "toolkit/LayoutDocument.h"
+#include "LayoutDocument.h"
 
 #include <QByteArray>
 #include <QSet>

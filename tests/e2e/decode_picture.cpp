@@ -1,5 +1,5 @@
 // Decodes one JFIF stream with the game's own decoder and writes it as a binary PPM, for comparing against the screen.
-#include "toolkit/JpegDecoder.h"
+#include "JpegDecoder.h"
 
 #include <QFile>
 #include <cstdio>

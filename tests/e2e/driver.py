@@ -2,6 +2,7 @@
 """Plays the real rozdily executable on its own Xvfb display under icewm, through XTEST input and screenshots."""
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -15,13 +16,18 @@ FIRST = "Obrázek č. 1"
 SECOND = "Obrázek č. 2"
 WAIT = 10.0   # no single condition takes anywhere near this long on a working desktop
 
-# Window rectangles in client coordinates (left, top, width, height), as the layouts store them.
-HOT_SPOTS = {
-    FIRST: {"Label8": (56, 440, 25, 25), "Label9": (80, 464, 25, 25), "Label10": (216, 504, 25, 25),
-            "Label11": (328, 528, 25, 25), "Label12": (352, 456, 25, 25)},
-    SECOND: {"Label8": (168, 536, 25, 33), "Label9": (120, 472, 25, 33), "Label10": (216, 672, 49, 33),
-             "Label11": (320, 384, 49, 33), "Label12": (72, 520, 25, 33)},
-}
+
+def read_hot_spots():
+    """The hot-spot rectangles of tests/hot-spots.json, the table the C++ tests check too, by caption and name."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hot-spots.json"), encoding="utf-8") as f:
+        golden = json.load(f)
+    return {caption: {spot["name"]: (spot["left"], spot["top"], spot["width"], spot["height"]) for spot in golden[name]}
+            for caption, name in ((FIRST, "Form2"), (SECOND, "Form1"))}
+
+
+# Window rectangles in client coordinates (left, top, width, height), as the layouts store them;
+# the hot spots' from the golden table.
+HOT_SPOTS = read_hot_spots()
 BUTTON1 = (512, 384, 105, 41)
 BUTTON2 = {FIRST: (512, 648, 105, 33), SECOND: (512, 656, 105, 33)}
 # Where the found and not-found numbers appear once evaluated (wide enough for any digit).

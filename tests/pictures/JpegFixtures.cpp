@@ -1,6 +1,7 @@
 // Small JPEG streams made in memory with libjpeg, the library's own reference decoding, and a marker walker.
 #include "JpegFixtures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,17 @@ namespace {
 struct Errors {
     jpeg_error_mgr library;
     std::jmp_buf back;
+};
+
+// The library's state of one guarded call, owned by its caller: what the call changes and
+// still reads after a jump back must not be a local of the frame that calls setjmp.
+struct Compression {
+    jpeg_compress_struct info;
+    Errors errors;
+};
+struct Decompression {
+    jpeg_decompress_struct info;
+    Errors errors;
 };
 
 void Jump(j_common_ptr info)
@@ -38,73 +50,72 @@ std::vector<jpeg_scan_info> ManyScans(int scans)
 }
 
 // The guarded part of Encode: plain data only across the jump.
-bool EncodeGuarded(const unsigned char* rows, int width, int height, const EncodeOptions* options,
+bool EncodeGuarded(Compression* state, const unsigned char* rows, int width, int height, const EncodeOptions* options,
     const jpeg_scan_info* script, int scriptLength, unsigned char** out, unsigned long* outSize)
 {
-    jpeg_compress_struct info;
-    Errors errors;
-    info.err = jpeg_std_error(&errors.library);
-    errors.library.error_exit = Jump;
-    errors.library.emit_message = Quiet;
-    if (setjmp(errors.back)) {
-        jpeg_destroy_compress(&info);
+    jpeg_compress_struct* info = &state->info;
+    info->err = jpeg_std_error(&state->errors.library);
+    state->errors.library.error_exit = Jump;
+    state->errors.library.emit_message = Quiet;
+    if (setjmp(state->errors.back)) {
+        jpeg_destroy_compress(&state->info);
         return false;
     }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, outSize);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = options->grey ? 1 : 3;
-    info.in_color_space = options->grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, options->quality, TRUE);
+    jpeg_create_compress(info);
+    jpeg_mem_dest(info, out, outSize);
+    info->image_width = static_cast<JDIMENSION>(width);
+    info->image_height = static_cast<JDIMENSION>(height);
+    info->input_components = options->grey ? 1 : 3;
+    info->in_color_space = options->grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, options->quality, TRUE);
     if (options->progressive)
-        jpeg_simple_progression(&info);
+        jpeg_simple_progression(info);
     if (script) {
-        info.scan_info = script;
-        info.num_scans = scriptLength;
+        info->scan_info = script;
+        info->num_scans = scriptLength;
     }
-    jpeg_start_compress(&info, TRUE);
-    const int stride = width * info.input_components;
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(rows) + static_cast<std::size_t>(stride) * info.next_scanline;
-        jpeg_write_scanlines(&info, &row, 1);
+    jpeg_start_compress(info, TRUE);
+    const int stride = width * info->input_components;
+    while (info->next_scanline < info->image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(rows) + static_cast<std::size_t>(stride) * info->next_scanline;
+        jpeg_write_scanlines(info, &row, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
+    jpeg_finish_compress(info);
+    jpeg_destroy_compress(info);
     return true;
 }
 
-bool DecodeGuarded(const unsigned char* data, unsigned long size, unsigned char** pixels, int* width, int* height)
+bool DecodeGuarded(Decompression* state, const unsigned char* data, unsigned long size, unsigned char** pixels,
+    int* width, int* height)
 {
-    jpeg_decompress_struct info;
-    Errors errors;
-    info.err = jpeg_std_error(&errors.library);
-    errors.library.error_exit = Jump;
-    errors.library.emit_message = Quiet;
-    if (setjmp(errors.back)) {
-        jpeg_destroy_decompress(&info);
+    jpeg_decompress_struct* info = &state->info;
+    info->err = jpeg_std_error(&state->errors.library);
+    state->errors.library.error_exit = Jump;
+    state->errors.library.emit_message = Quiet;
+    if (setjmp(state->errors.back)) {
+        jpeg_destroy_decompress(&state->info);
         return false;
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, size);
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = 1;
-    info.scale_denom = 1;
-    info.dct_method = JDCT_FLOAT;
-    info.do_fancy_upsampling = TRUE;
-    info.quantize_colors = FALSE;
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    *width = static_cast<int>(info.output_width);
-    *height = static_cast<int>(info.output_height);
+    jpeg_create_decompress(info);
+    jpeg_mem_src(info, data, size);
+    jpeg_read_header(info, TRUE);
+    info->scale_num = 1;
+    info->scale_denom = 1;
+    info->dct_method = JDCT_FLOAT;
+    info->do_fancy_upsampling = TRUE;
+    info->quantize_colors = FALSE;
+    info->out_color_space = JCS_RGB;
+    jpeg_start_decompress(info);
+    *width = static_cast<int>(info->output_width);
+    *height = static_cast<int>(info->output_height);
     *pixels = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(*width) * 3 * *height));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = *pixels + static_cast<std::size_t>(*width) * 3 * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW row = *pixels + static_cast<std::size_t>(*width) * 3 * info->output_scanline;
+        jpeg_read_scanlines(info, &row, 1);
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    jpeg_finish_decompress(info);
+    jpeg_destroy_decompress(info);
     return true;
 }
 
@@ -140,7 +151,8 @@ QByteArray Encode(const QImage& image, const EncodeOptions& options)
         = options.scans > 0 ? ManyScans(options.scans) : std::vector<jpeg_scan_info>();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const bool done = EncodeGuarded(rows.data(), source.width(), source.height(), &options,
+    Compression state {};
+    const bool done = EncodeGuarded(&state, rows.data(), source.width(), source.height(), &options,
         script.empty() ? nullptr : script.data(), static_cast<int>(script.size()), &out, &size);
     QByteArray stream
         = done ? QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size)) : QByteArray();
@@ -154,7 +166,8 @@ QImage ReferenceDecode(const QByteArray& stream)
     int width = 0;
     int height = 0;
     QImage image;
-    if (DecodeGuarded(reinterpret_cast<const unsigned char*>(stream.constData()),
+    Decompression state {};
+    if (DecodeGuarded(&state, reinterpret_cast<const unsigned char*>(stream.constData()),
             static_cast<unsigned long>(stream.size()), &pixels, &width, &height)) {
         image = QImage(width, height, QImage::Format_RGB888);
         for (int y = 0; y < height; ++y)
@@ -212,18 +225,39 @@ QList<Segment> Segments(const QByteArray& stream)
 
 namespace {
 
-// The guarded part of the table queries: a compressor with the library's defaults.
-bool Defaults(jpeg_compress_struct* info, Errors* errors, int quality)
+// The tables a compressor gets from the library's defaults, as plain data.
+struct DefaultTables {
+    unsigned quantisation[2][DCTSIZE2]; // luminance, chrominance; natural order
+    unsigned char bits[2][2][17]; // [class: DC, AC][identifier]: code counts for lengths 1..16
+    unsigned char values[2][2][256];
+};
+
+// The guarded table query: a compressor with the library's defaults at a quality, whose
+// tables are copied out before it is destroyed, all inside the frame that calls setjmp.
+bool QueryDefaults(Compression* state, int quality, DefaultTables* tables)
 {
-    info->err = jpeg_std_error(&errors->library);
-    errors->library.error_exit = Jump;
-    if (setjmp(errors->back))
+    jpeg_compress_struct* info = &state->info;
+    info->err = jpeg_std_error(&state->errors.library);
+    state->errors.library.error_exit = Jump;
+    if (setjmp(state->errors.back)) {
+        jpeg_destroy_compress(&state->info);
         return false;
+    }
     jpeg_create_compress(info);
     info->in_color_space = JCS_RGB;
     info->input_components = 3;
     jpeg_set_defaults(info);
     jpeg_set_quality(info, quality, TRUE);
+    for (int which = 0; which < 2; ++which)
+        for (int i = 0; i < DCTSIZE2; ++i)
+            tables->quantisation[which][i] = info->quant_tbl_ptrs[which]->quantval[i];
+    for (int tableClass = 0; tableClass < 2; ++tableClass)
+        for (int id = 0; id < 2; ++id) {
+            const JHUFF_TBL* table = tableClass == 0 ? info->dc_huff_tbl_ptrs[id] : info->ac_huff_tbl_ptrs[id];
+            std::copy_n(table->bits, 17, tables->bits[tableClass][id]);
+            std::copy_n(table->huffval, 256, tables->values[tableClass][id]);
+        }
+    jpeg_destroy_compress(info);
     return true;
 }
 
@@ -231,40 +265,38 @@ bool Defaults(jpeg_compress_struct* info, Errors* errors, int quality)
 
 QList<QList<int>> AnnexKQuantTables(int quality)
 {
-    jpeg_compress_struct info;
-    Errors errors;
+    Compression state {};
+    DefaultTables defaults {};
     QList<QList<int>> tables;
-    if (Defaults(&info, &errors, quality))
+    if (QueryDefaults(&state, quality, &defaults))
         for (int which = 0; which < 2; ++which) {
             QList<int> table;
-            for (int i = 0; i < 64; ++i)
-                table.push_back(info.quant_tbl_ptrs[which]->quantval[i]);
+            for (int i = 0; i < DCTSIZE2; ++i)
+                table.push_back(static_cast<int>(defaults.quantisation[which][i]));
             tables.push_back(table);
         }
-    jpeg_destroy_compress(&info);
     return tables;
 }
 
 QMap<int, QByteArray> TypicalHuffmanTables()
 {
-    jpeg_compress_struct info;
-    Errors errors;
+    Compression state {};
+    DefaultTables defaults {};
     QMap<int, QByteArray> tables;
-    if (Defaults(&info, &errors, 75))
+    if (QueryDefaults(&state, 75, &defaults))
         for (int id = 0; id < 2; ++id)
             for (int tableClass = 0; tableClass < 2; ++tableClass) {
-                const JHUFF_TBL* table = tableClass == 0 ? info.dc_huff_tbl_ptrs[id] : info.ac_huff_tbl_ptrs[id];
+                const unsigned char* bits = defaults.bits[tableClass][id];
                 QByteArray bytes;
                 int count = 0;
                 for (int length = 1; length <= 16; ++length) {
-                    bytes.append(static_cast<char>(table->bits[length]));
-                    count += table->bits[length];
+                    bytes.append(static_cast<char>(bits[length]));
+                    count += bits[length];
                 }
                 for (int i = 0; i < count; ++i)
-                    bytes.append(static_cast<char>(table->huffval[i]));
+                    bytes.append(static_cast<char>(defaults.values[tableClass][id][i]));
                 tables.insert(tableClass * 16 + id, bytes);
             }
-    jpeg_destroy_compress(&info);
     return tables;
 }
 

@@ -2,9 +2,9 @@
 #include "JpegFixtures.h"
 #include "support/TestMain.h"
 
-#include "toolkit/JpegDecoder.h"
-#include "toolkit/TJPEGImage.h"
-#include "toolkit/TPicture.h"
+#include "JpegDecoder.h"
+#include "TJPEGImage.h"
+#include "TPicture.h"
 
 #include <QPainter>
 

@@ -3,23 +3,28 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/StartUp.h"
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/JpegDecoder.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
-#include "toolkit/TLabel.h"
+#include "JpegDecoder.h"
+#include "StartUp.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+#include <optional>
 
 #include <jerror.h>
 
 namespace {
 
 struct Box {
+    QWidget* window; // the window the box is to belong to
     QString caption;
     QString message;
     bool windowShown; // whether any window was on the screen when the box came up
@@ -52,22 +57,30 @@ bool AnyWindowShown()
 class PictureErrorsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void initTestCase() { RecordBoxes(); }
     void init() { boxes_.clear(); }
-    void cleanup() { Application->DestroyForms(); }
+    void cleanup()
+    {
+        Application->DestroyForms();
+        RecordBoxes();
+    }
 
     void startUpFails_data();
     void startUpFails();
     void firstPaintFails();
+    void errorBoxBelongsToItsWindow_data();
+    void errorBoxBelongsToItsWindow();
 
 private:
+    // Error boxes are noted here instead of being shown.
+    void RecordBoxes();
     QList<Box> boxes_;
 };
 
-void PictureErrorsTest::initTestCase()
+void PictureErrorsTest::RecordBoxes()
 {
-    Application->SetErrorBox([this](const QString& caption, const QString& message) {
-        boxes_.push_back({ caption, message, AnyWindowShown() });
+    Application->SetErrorBox([this](QWidget* window, const QString& caption, const QString& message) {
+        boxes_.push_back({ window, caption, message, AnyWindowShown() });
     });
 }
 
@@ -149,6 +162,7 @@ void PictureErrorsTest::firstPaintFails()
     QCOMPARE(boxes_.size(), 1);
     QCOMPARE(boxes_.first().message, QStringLiteral("JPEG error #%1").arg(JERR_NO_QUANT_TABLE));
     QCOMPARE(boxes_.first().caption, Application->Title());
+    QCOMPARE(boxes_.first().window, static_cast<QWidget*>(form));
 
     // The area keeps the window colour; the other drawing is there.
     const QRgb windowColour = form->palette().color(QPalette::Window).rgb();
@@ -175,6 +189,75 @@ void PictureErrorsTest::firstPaintFails()
     QCOMPARE(Unit2::Form2->Label14->Caption(), QStringLiteral("1"));
     QCOMPARE(Unit2::FoundCount, 1);
     QCOMPARE(boxes_.size(), 1);
+}
+
+void PictureErrorsTest::errorBoxBelongsToItsWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("area");
+    QTest::newRow("first window, upper area") << "Form2"
+                                              << "Image1";
+    QTest::newRow("second window, lower area") << "Form1"
+                                               << "Image2";
+}
+
+void PictureErrorsTest::errorBoxBelongsToItsWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, area);
+    const QString picture = QStringLiteral(":/fixtures/no-quant-tables.jpg");
+    GameLayouts layouts = GameLayouts::Embedded();
+    QByteArray& damaged = window == u"Form2" ? layouts.form2 : layouts.form1;
+    damaged = WithPicture(damaged, area, picture);
+    Application->CreateForm(Unit2::Form2, layouts.form2);
+    Application->CreateForm(Unit1::Form1, layouts.form1);
+    TForm* form = GameFixture::Window(window);
+
+    // The real box, as the player meets it: looked at while it is open, then closed.
+    Application->SetErrorBox({});
+    struct Seen {
+        QWidget* parent = nullptr;
+        QWindow* transientParent = nullptr;
+        Qt::WindowType type = Qt::Widget;
+        bool modal = false;
+        QString caption;
+        QString text;
+        QPoint centre;
+        QPoint windowCentre;
+    };
+    std::optional<Seen> seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || seen)
+            return;
+        seen = Seen { box->parentWidget(), box->windowHandle() ? box->windowHandle()->transientParent() : nullptr,
+            box->windowType(), box->isModal(), box->windowTitle(), box->text(), box->mapToGlobal(box->rect().center()),
+            form->mapToGlobal(form->rect().center()) };
+        box->done(QMessageBox::Ok);
+    });
+    poll.start(10);
+
+    // Its first paint fails and queues the box.
+    form->SetVisible(true);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.has_value(), 10000);
+    poll.stop();
+
+    QCOMPARE(seen->parent, static_cast<QWidget*>(form));
+    // Transient for the picture window and a dialog: window managers give it no taskbar
+    // entry of its own and keep it above its window.
+    QCOMPARE(seen->transientParent, form->windowHandle());
+    QCOMPARE(seen->type, Qt::Dialog);
+    QVERIFY(seen->modal);
+    QCOMPARE(seen->caption, Application->Title());
+    QCOMPARE(seen->text, QStringLiteral("JPEG error #%1").arg(JERR_NO_QUANT_TABLE));
+    // Centred on the window whose drawing failed.
+    QVERIFY2((seen->centre - seen->windowCentre).manhattanLength() <= 2,
+        qPrintable(QStringLiteral("box centred at %1,%2, window at %3,%4")
+                       .arg(seen->centre.x())
+                       .arg(seen->centre.y())
+                       .arg(seen->windowCentre.x())
+                       .arg(seen->windowCentre.y())));
 }
 
 ROZDILY_TEST_MAIN(PictureErrorsTest)

@@ -4,10 +4,10 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QFile>
 #include <QScreen>
@@ -49,14 +49,9 @@ private:
 
 namespace {
 
-TForm* Window(const QString& name)
-{
-    return name == u"Form2" ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-}
-
 TImage* Area(const QString& window, const QString& name)
 {
-    return qobject_cast<TImage*>(GameFixture::Control(Window(window), name));
+    return qobject_cast<TImage*>(GameFixture::Control(GameFixture::Window(window), name));
 }
 
 // The library's own decoding of an embedded drawing: what the screen must show, pixel by pixel.
@@ -74,7 +69,7 @@ QImage Drawing(const QString& window, Source source)
 QRgb Expected(const QString& window, const Probe& probe)
 {
     if (probe.source == WindowColour)
-        return Window(window)->palette().color(QPalette::Window).rgb();
+        return GameFixture::Window(window)->palette().color(QPalette::Window).rgb();
     const QImage drawing = Drawing(window, probe.source);
     return drawing.pixel(probe.drawing);
 }
@@ -82,7 +77,7 @@ QRgb Expected(const QString& window, const Probe& probe)
 // What the window's client area shows when painted afresh.
 QImage Grab(const QString& window)
 {
-    return Window(window)->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return GameFixture::Window(window)->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // What the window's backing store holds now: the result of the paints so far, not a new one.
@@ -191,7 +186,7 @@ void PlacementTest::sharedRowAfterPartialRepaint()
     QFETCH(QString, repainted);
     QFETCH(QRect, strip);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     const QImage upper = Drawing(window, Upper);
     const QImage lower = Drawing(window, Lower);

@@ -3,8 +3,8 @@
 #include "JpegFixtures.h"
 #include "support/TestMain.h"
 
-#include "toolkit/JpegDecoder.h"
-#include "toolkit/LayoutDocument.h"
+#include "JpegDecoder.h"
+#include "LayoutDocument.h"
 
 #include <QFile>
 

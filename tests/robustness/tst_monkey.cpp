@@ -3,11 +3,11 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TLabel.h"
+#include "TApplication.h"
+#include "TButton.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QRandomGenerator>
 #include <QScrollBar>

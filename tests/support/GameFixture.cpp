@@ -1,10 +1,10 @@
 // Makes both picture windows as the start-up routine does, and plays them with real mouse and key events.
 #include "support/GameFixture.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TApplication.h"
-#include "toolkit/TLabel.h"
+#include "TApplication.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QTest>
 #include <QWindow>
@@ -67,6 +67,15 @@ void GameFixture::DoubleClick(TForm* form, QPoint point)
 void GameFixture::Key(TForm* form, int key, int modifiers)
 {
     QTest::keyClick(form->windowHandle(), static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+}
+
+TForm* GameFixture::Window(const QString& name)
+{
+    if (name == u"Form2")
+        return Unit2::Form2;
+    if (name == u"Form1")
+        return Unit1::Form1;
+    return nullptr;
 }
 
 QWidget* GameFixture::Control(TForm* form, const QString& name)

@@ -29,6 +29,10 @@ public:
     // A key press and release sent to the window that has the keyboard focus.
     static void Key(TForm* form, int key, int modifiers = 0);
 
+    // A picture window by its name, "Form2" or "Form1": null before it is made, and for any
+    // other name.
+    static TForm* Window(const QString& name);
+
     // The controls of a form by name, in creation (stacking) order.
     static QWidget* Control(TForm* form, const QString& name);
     static TLabel* Label(TForm* form, const QString& name);

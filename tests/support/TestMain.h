@@ -1,7 +1,8 @@
 // A QtTest main that runs the test object under the game's own application object.
 #pragma once
 
-#include "toolkit/TApplication.h"
+#include "GameIdentity.h"
+#include "TApplication.h"
 
 #include <QTest>
 
@@ -9,7 +10,7 @@
 #define ROZDILY_TEST_MAIN(TestObject)                                                                                  \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
-        TApplication application(argc, argv);                                                                          \
+        TApplication application(argc, argv, GameIdentity());                                                          \
         application.Initialize();                                                                                      \
         TestObject test;                                                                                               \
         return QTest::qExec(&test, argc, argv);                                                                        \

@@ -1,10 +1,10 @@
 // Small observers shared by the window tests: which controls clicked, what the labels show, what a window looks like.
 #pragma once
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TLabel.h"
+#include "TButton.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,11 +19,6 @@ namespace Probes {
 
 inline const QStringList HotSpotNames = { "Label8", "Label9", "Label10", "Label11", "Label12" };
 inline const QStringList EvaluationNames = { "Label13", "Label14", "Label15", "Label16" };
-
-inline TForm* Window(const QString& name)
-{
-    return name == u"Form2" ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-}
 
 inline std::int32_t FoundCount(const QString& window)
 {

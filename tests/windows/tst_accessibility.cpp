@@ -1,11 +1,12 @@
 // Checks what Qt's accessibility reports of both picture windows' controls before and after play.
 // Whether the changes reach a screen reader is the end-to-end test's part: offscreen has no bridge.
 #include "support/GameFixture.h"
+#include "support/GoldenHotSpots.h"
 #include "support/TestMain.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TLabel.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -28,21 +29,16 @@ private:
 
 namespace {
 
-TForm* Window(const QString& name)
-{
-    return name == u"Form2" ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-}
-
 QAccessibleInterface* Interface(const QString& window, const QString& control)
 {
-    QWidget* widget = GameFixture::Control(Window(window), control);
+    QWidget* widget = GameFixture::Control(GameFixture::Window(window), control);
     return widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
 }
 
 // The centre of each window's first hot spot, in client coordinates.
 QPoint FirstHotSpot(const QString& window)
 {
-    return window == u"Form2" ? QPoint(68, 452) : QPoint(180, 552);
+    return GoldenHotSpots(window).first().rect.center();
 }
 
 } // namespace
@@ -109,7 +105,7 @@ void AccessibilityTest::atStart()
     QFETCH(QString, name);
     QFETCH(bool, invisible);
 
-    QVERIFY(GameFixture::ShowAndActivate(Window(window)));
+    QVERIFY(GameFixture::ShowAndActivate(GameFixture::Window(window)));
     QAccessibleInterface* iface = Interface(window, control);
     QVERIFY2(iface && iface->isValid(), "no accessible interface");
     QCOMPARE(int(iface->role()), role);
@@ -147,7 +143,7 @@ void AccessibilityTest::afterPlay()
     QFETCH(QString, control);
     QFETCH(QString, name);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     // Ask before playing, so that an interface cached with the empty text has to follow.
     QAccessibleInterface* iface = Interface(window, control);

@@ -3,11 +3,11 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
-#include "toolkit/TLabel.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QScreen>
 
@@ -32,11 +32,6 @@ private:
 };
 
 namespace {
-
-TForm* Window(const QString& name)
-{
-    return name == u"Form2" ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-}
 
 // The window drawn as it paints itself on its screen, in device pixels.
 QImage Grab(TForm* form)
@@ -80,7 +75,7 @@ void DensityTest::grabIsTwiceTheSize_data()
 void DensityTest::grabIsTwiceTheSize()
 {
     QFETCH(QString, window);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     QCOMPARE(form->devicePixelRatio(), 2.0);
     const QImage grab = Grab(form);
@@ -105,7 +100,7 @@ void DensityTest::textLandsAtTwiceItsPlace()
 {
     QFETCH(QString, window);
     QFETCH(QString, control);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     auto* label = GameFixture::Label(form, control);
     QVERIFY(label);
@@ -158,7 +153,7 @@ void DensityTest::drawingsLandAtTwiceTheirPlace()
     QFETCH(QString, window);
     QFETCH(QString, area);
     QFETCH(QRect, shown);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     auto* image = qobject_cast<TImage*>(GameFixture::Control(form, area));
     QVERIFY(image);
@@ -217,7 +212,7 @@ void DensityTest::differenceCentresHitTheirHotSpots()
     QFETCH(QString, window);
     QFETCH(QString, hotSpot);
     QFETCH(QPoint, centre);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
 
     // QTest hands the window system's layer device pixels (twice these), as a real click would.

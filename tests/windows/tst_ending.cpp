@@ -4,7 +4,7 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "src/StartUp.h"
+#include "StartUp.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <cstdint>
+#include <functional>
 
 using namespace Probes;
 using namespace LayoutEdits;
@@ -23,6 +25,7 @@ private slots:
     void initTestCase();
     void endings_data();
     void endings();
+    void everyRoundStartsAfresh();
     void damagedLayout_data();
     void damagedLayout();
     void terminationSignals_data();
@@ -36,17 +39,50 @@ private:
 
 namespace {
 
-// Plays inside the running message loop; each problem it meets is noted and ends the loop,
-// so that a fault cannot leave the test hanging.
+// Plays inside the running message loop. The first check that fails is noted and ends both
+// the play and the loop: playing on would reach for what the failed check did not find (a
+// window that is not there), and a fault must not leave the test hanging either.
 class Driver : public QObject {
 public:
-    QStringList problems;
+    QString failed; // the first check that failed; empty while all hold
+    bool played = false;
+    bool timedOut = false;
+
+    // Runs play with the two picture windows once the message loop is running, and ends the
+    // loop if it is still running after a time no ending takes.
+    void Start(std::function<void(TForm* first, TForm* second)> play)
+    {
+        QTimer::singleShot(0, this, [this, play] {
+            played = true;
+            try {
+                Check(Unit2::Form2 && Unit1::Form1, "both windows made");
+                play(Unit2::Form2, Unit1::Form1);
+            } catch (const Stop&) {
+                Application->Terminate();
+            }
+        });
+        safety_.setSingleShot(true);
+        connect(&safety_, &QTimer::timeout, this, [this] {
+            timedOut = true;
+            Application->Terminate();
+        });
+        safety_.start(30000);
+    }
+
+    // Call once the loop has ended.
+    void Finish() { safety_.stop(); }
 
     void Check(bool condition, const char* what)
     {
-        if (!condition)
-            problems << QString::fromLatin1(what);
+        if (condition)
+            return;
+        failed = QString::fromLatin1(what);
+        throw Stop {};
     }
+
+private:
+    struct Stop { };
+    QTimer safety_;
 };
 
 void PressButton2(TForm* form)
@@ -63,7 +99,7 @@ void EndingTest::initTestCase()
 
 void EndingTest::CollectErrors()
 {
-    Application->SetErrorBox([this](const QString&, const QString& message) { errors_ << message; });
+    Application->SetErrorBox([this](QWidget*, const QString&, const QString& message) { errors_ << message; });
 }
 
 void EndingTest::endings_data()
@@ -88,17 +124,7 @@ void EndingTest::endings()
 
     Driver driver;
     QStringList destroyed;
-    bool played = false;
-    bool timedOut = false;
-    QTimer::singleShot(0, &driver, [&] {
-        played = true;
-        TForm* first = Unit2::Form2;
-        TForm* second = Unit1::Form1;
-        driver.Check(first && second, "both windows made");
-        if (!first || !second) {
-            Application->Terminate();
-            return;
-        }
+    driver.Start([&](TForm* first, TForm* second) {
         QObject::connect(first, &QObject::destroyed, &driver, [&] { destroyed << "Form2"; });
         QObject::connect(second, &QObject::destroyed, &driver, [&] { destroyed << "Form1"; });
         // Right after start only the first window shows, active, focus on "Hodnocení".
@@ -139,20 +165,13 @@ void EndingTest::endings()
         // Ending only posts the end: the handler that asked runs to its end first.
         driver.Check(Unit2::Form2 == first && Unit1::Form1 == second, "windows alive until the loop stops");
     });
-    QTimer safety;
-    safety.setSingleShot(true);
-    connect(&safety, &QTimer::timeout, &driver, [&] {
-        timedOut = true;
-        Application->Terminate();
-    });
-    safety.start(30000);
 
     const int code = StartUp(*Application, GameLayouts::Embedded());
-    safety.stop();
+    driver.Finish();
 
-    QVERIFY(played);
-    QVERIFY2(!timedOut, "the message loop did not end");
-    QCOMPARE(driver.problems, QStringList());
+    QVERIFY(driver.played);
+    QVERIFY2(!driver.timedOut, "the message loop did not end");
+    QCOMPARE(driver.failed, QString());
     QCOMPARE(code, 0);
     QCOMPARE(destroyed, (QStringList { "Form1", "Form2" }));
     QCOMPARE(Unit2::Form2, nullptr);
@@ -161,6 +180,47 @@ void EndingTest::endings()
     QVERIFY(Application->Forms().empty());
     QVERIFY(!Application->Terminated());
     QCOMPARE(errors_, QStringList());
+}
+
+void EndingTest::everyRoundStartsAfresh()
+{
+    // The start-up routine twice on one application object: what the first round found must
+    // not carry over into the second, neither on the screen nor in the counts.
+    for (int round = 1; round <= 2; ++round) {
+        Driver driver;
+        std::int32_t firstCountAtStart = -1;
+        std::int32_t secondCountAtStart = -1;
+        QStringList marksAtStart;
+        QStringList evaluations;
+        driver.Start([&](TForm* first, TForm* second) {
+            driver.Check(QTest::qWaitForWindowActive(first), "first window active");
+            firstCountAtStart = Unit2::FoundCount;
+            secondCountAtStart = Unit1::FoundCount;
+            marksAtStart = Marked(first) + Marked(second);
+            // One difference found in each window and evaluated, then "Konec".
+            GameFixture::Click(first, GameFixture::Control(first, "Label10")->geometry().center());
+            GameFixture::Key(first, Qt::Key_Return);
+            evaluations << Captions(first, { "Label14", "Label16" });
+            PressButton2(first);
+            driver.Check(QTest::qWaitForWindowActive(second), "second window active");
+            GameFixture::Click(second, GameFixture::Control(second, "Label8")->geometry().center());
+            GameFixture::Key(second, Qt::Key_Return);
+            evaluations << Captions(second, { "Label14", "Label16" });
+            PressButton2(second);
+        });
+        const int code = StartUp(*Application, GameLayouts::Embedded());
+        driver.Finish();
+
+        const QByteArray context = "round " + QByteArray::number(round);
+        QVERIFY2(driver.played, context);
+        QVERIFY2(!driver.timedOut, context);
+        QCOMPARE(driver.failed, QString());
+        QCOMPARE(code, 0);
+        QCOMPARE(firstCountAtStart, 0);
+        QCOMPARE(secondCountAtStart, 0);
+        QCOMPARE(marksAtStart, QStringList());
+        QCOMPARE(evaluations, (QStringList { "1", "4", "1", "4" }));
+    }
 }
 
 void EndingTest::damagedLayout_data()
@@ -210,7 +270,7 @@ void EndingTest::damagedLayout()
     QStringList captions;
     QStringList messages;
     QStringList problems;
-    Application->SetErrorBox([&](const QString& caption, const QString& text) {
+    Application->SetErrorBox([&](QWidget*, const QString& caption, const QString& text) {
         captions << caption;
         messages << text;
         if (Unit2::Form2 || Unit1::Form1)

@@ -1,6 +1,7 @@
 // Mouse and key input of both picture windows: which control a click reaches, what is a click, the keys, scrolling.
 #include "WindowProbes.h"
 #include "support/GameFixture.h"
+#include "support/GoldenHotSpots.h"
 #include "support/TestMain.h"
 
 #include <QProxyStyle>
@@ -37,33 +38,11 @@ private:
 
 namespace {
 
-struct HotSpot {
-    const char* name;
-    QRect rect;
-};
-
-// The hot-spot rectangles as the layout tables give them, independent of the documents.
-const HotSpot FirstHotSpots[] = {
-    { "Label8", { 56, 440, 25, 25 } },
-    { "Label9", { 80, 464, 25, 25 } },
-    { "Label10", { 216, 504, 25, 25 } },
-    { "Label11", { 328, 528, 25, 25 } },
-    { "Label12", { 352, 456, 25, 25 } },
-};
-const HotSpot SecondHotSpots[] = {
-    { "Label8", { 168, 536, 25, 33 } },
-    { "Label9", { 120, 472, 25, 33 } },
-    { "Label10", { 216, 672, 49, 33 } },
-    { "Label11", { 320, 384, 49, 33 } },
-    { "Label12", { 72, 520, 25, 33 } },
-};
-
+// The hot-spot rectangles as the golden table gives them, independent of the documents.
 template <class Each> void ForEachHotSpot(Each each)
 {
-    for (const HotSpot& spot : FirstHotSpots)
-        each(QStringLiteral("Form2"), spot);
-    for (const HotSpot& spot : SecondHotSpots)
-        each(QStringLiteral("Form1"), spot);
+    for (const GoldenHotSpot& spot : GoldenHotSpots())
+        each(spot.window, spot);
 }
 
 // A place on the lower drawing that lies under no hot spot in either window.
@@ -80,21 +59,22 @@ void InputTest::hitRule_data()
     QTest::addColumn<QString>("hit"); // the label that takes the click; empty for a picture or the bare window
     QTest::addColumn<bool>("marks"); // whether that label is a hot spot the click marks
 
-    ForEachHotSpot([](const QString& window, const HotSpot& spot) {
+    ForEachHotSpot([](const QString& window, const GoldenHotSpot& spot) {
         const QRect r = spot.rect;
         const char* w = window == u"Form2" ? "first" : "second";
-        QTest::addRow("%s %s top-left pixel", w, spot.name) << window << r.topLeft() << spot.name << true;
+        const QByteArray name = spot.name.toLatin1();
+        QTest::addRow("%s %s top-left pixel", w, name.constData()) << window << r.topLeft() << spot.name << true;
         // The bottom-right pixel of the first window's Label8 belongs to Label9 (its own row).
-        if (!(window == u"Form2" && QByteArray(spot.name) == "Label8"))
-            QTest::addRow("%s %s bottom-right pixel", w, spot.name)
+        if (!(window == u"Form2" && spot.name == u"Label8"))
+            QTest::addRow("%s %s bottom-right pixel", w, name.constData())
                 << window << QPoint(r.x() + r.width() - 1, r.y() + r.height() - 1) << spot.name << true;
-        QTest::addRow("%s %s x = left + width", w, spot.name)
+        QTest::addRow("%s %s x = left + width", w, name.constData())
             << window << QPoint(r.x() + r.width(), r.y()) << "" << false;
-        QTest::addRow("%s %s y = top + height", w, spot.name)
+        QTest::addRow("%s %s y = top + height", w, name.constData())
             << window << QPoint(r.x(), r.y() + r.height()) << "" << false;
-        QTest::addRow("%s %s on the upper drawing, top-left", w, spot.name)
+        QTest::addRow("%s %s on the upper drawing, top-left", w, name.constData())
             << window << QPoint(r.x(), r.y() - 360) << "" << false;
-        QTest::addRow("%s %s on the upper drawing, centre", w, spot.name)
+        QTest::addRow("%s %s on the upper drawing, centre", w, name.constData())
             << window << QPoint(r.x() + r.width() / 2, r.y() - 360 + r.height() / 2) << "" << false;
     });
     QTest::newRow("first (80, 464) shared by Label8 and Label9") << "Form2" << QPoint(80, 464) << "Label9" << true;
@@ -124,7 +104,7 @@ void InputTest::hitRule()
     QFETCH(QString, hit);
     QFETCH(bool, marks);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     ClickRecorder recorder(form);
     const QImage before = Screen(form);
@@ -256,7 +236,7 @@ void InputTest::clickRule()
     QFETCH(int, gesture);
     QFETCH(QStringList, clicks);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     QWindow* handle = form->windowHandle();
     const QWidget* control = GameFixture::Control(form, target);
@@ -373,7 +353,7 @@ void InputTest::keyboard()
     QFETCH(bool, evaluates);
     QFETCH(bool, moves);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     QWidget* button1 = ButtonOf(form, "Button1");
     QWidget* button2 = ButtonOf(form, "Button2");
@@ -439,7 +419,7 @@ void InputTest::focusedButtonDrawnAsDefault()
 {
     QFETCH(QString, window);
     QFETCH(int, tabs);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     RecordingStyle style;
     TButton* buttons[] = { ButtonOf(form, "Button1"), ButtonOf(form, "Button2") };
@@ -515,7 +495,7 @@ void InputTest::scrollingMovesPicturesAndHotSpotsTogether()
     QFETCH(QString, hotSpot);
     QFETCH(int, scroll);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     form->resize(662, 600);
     QTRY_VERIFY(form->verticalScrollBar()->isVisible());

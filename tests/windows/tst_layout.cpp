@@ -1,12 +1,13 @@
 // Checks every control of both picture windows against the stored layout, and how auto-size labels follow their text.
 #include "support/GameFixture.h"
+#include "support/GoldenHotSpots.h"
 #include "support/TestMain.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/TButton.h"
-#include "toolkit/TImage.h"
-#include "toolkit/TLabel.h"
+#include "TButton.h"
+#include "TImage.h"
+#include "TLabel.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 #include <QFontInfo>
 #include <QScrollBar>
@@ -30,11 +31,6 @@ private:
 
 namespace {
 
-TForm* Window(const QString& name)
-{
-    return name == u"Form2" ? static_cast<TForm*>(Unit2::Form2) : static_cast<TForm*>(Unit1::Form1);
-}
-
 enum Kind { Image, Label, HotSpot, Button };
 
 } // namespace
@@ -52,7 +48,7 @@ void LayoutTest::controls_data()
     QTest::addColumn<int>("stackingIndex");
 
     struct Row {
-        const char* name;
+        QString name;
         Kind kind;
         QRect stored;
         int fontHeight;
@@ -77,21 +73,13 @@ void LayoutTest::controls_data()
         { "Button1", Button, { 512, 384, 105, 41 }, 16, true, false, "Hodnocení" },
     };
     const Row first[] = {
-        { "Label8", HotSpot, { 56, 440, 25, 25 }, 24, true, true, "" },
-        { "Label9", HotSpot, { 80, 464, 25, 25 }, 24, true, true, "" },
-        { "Label10", HotSpot, { 216, 504, 25, 25 }, 24, true, true, "" },
-        { "Label11", HotSpot, { 328, 528, 25, 25 }, 24, true, true, "" },
-        { "Label12", HotSpot, { 352, 456, 25, 25 }, 24, true, true, "" },
         { "Button2", Button, { 512, 648, 105, 33 }, 11, false, false, "Další obrázek" },
     };
     const Row second[] = {
-        { "Label8", HotSpot, { 168, 536, 25, 33 }, 24, true, true, "" },
-        { "Label9", HotSpot, { 120, 472, 25, 33 }, 24, true, true, "" },
-        { "Label10", HotSpot, { 216, 672, 49, 33 }, 24, true, true, "" },
-        { "Label11", HotSpot, { 320, 384, 49, 33 }, 24, true, true, "" },
-        { "Label12", HotSpot, { 72, 520, 25, 33 }, 24, true, true, "" },
         { "Button2", Button, { 512, 656, 105, 33 }, 16, false, false, "Konec" },
     };
+    // The hot spots: their rectangles from the golden table, the rest alike in both windows.
+    auto hotSpot = [](const GoldenHotSpot& spot) { return Row { spot.name, HotSpot, spot.rect, 24, true, true, "" }; };
     // Creation order, which is also the stacking order of labels and pictures.
     const QStringList order2 = { "Image1", "Image2", "Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
         "Label7", "Label8", "Label9", "Label10", "Label11", "Label12", "Label13", "Label14", "Label15", "Label16",
@@ -101,16 +89,20 @@ void LayoutTest::controls_data()
         "Button1", "Button2" };
 
     auto add = [](const QString& window, const Row& row, const QStringList& order) {
-        QTest::addRow("%s %s", qPrintable(window), row.name)
-            << window << QString::fromLatin1(row.name) << int(row.kind) << row.stored << row.fontHeight << row.bold
-            << row.red << QString::fromUtf8(row.text) << int(order.indexOf(QString::fromLatin1(row.name)));
+        QTest::addRow("%s %s", qPrintable(window), qPrintable(row.name))
+            << window << row.name << int(row.kind) << row.stored << row.fontHeight << row.bold << row.red
+            << QString::fromUtf8(row.text) << int(order.indexOf(row.name));
     };
     for (const Row& row : shared)
         add("Form2", row, order2);
+    for (const GoldenHotSpot& spot : GoldenHotSpots("Form2"))
+        add("Form2", hotSpot(spot), order2);
     for (const Row& row : first)
         add("Form2", row, order2);
     for (const Row& row : shared)
         add("Form1", row, order1);
+    for (const GoldenHotSpot& spot : GoldenHotSpots("Form1"))
+        add("Form1", hotSpot(spot), order1);
     for (const Row& row : second)
         add("Form1", row, order1);
 }
@@ -127,7 +119,7 @@ void LayoutTest::controls()
     QFETCH(QString, text);
     QFETCH(int, stackingIndex);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QWidget* control = GameFixture::Control(form, name);
     QVERIFY2(control, "control is missing");
     QVERIFY(control->isVisibleTo(form));
@@ -199,7 +191,7 @@ void LayoutTest::windows()
 {
     QFETCH(QString, window);
     QFETCH(QString, caption);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QCOMPARE(form->Caption(), caption);
     QCOMPARE(form->OuterSize(), QSize(662, 764));
     QVERIFY(!form->isVisible());
@@ -235,7 +227,7 @@ void LayoutTest::autoSizeFollowsText_data()
 void LayoutTest::autoSizeFollowsText()
 {
     QFETCH(QString, window);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     TLabel* label13 = GameFixture::Label(form, "Label13");
     TLabel* label15 = GameFixture::Label(form, "Label15");

@@ -2,9 +2,9 @@
 #include "LayoutEdits.h"
 #include "support/TestMain.h"
 
-#include "src/Unit1.h"
-#include "src/Unit2.h"
-#include "toolkit/LayoutDocument.h"
+#include "LayoutDocument.h"
+#include "Unit1.h"
+#include "Unit2.h"
 
 using namespace LayoutEdits;
 

@@ -3,7 +3,7 @@
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
-#include "toolkit/TImage.h"
+#include "TImage.h"
 
 using namespace Probes;
 
@@ -35,7 +35,7 @@ namespace {
 // "Hodnocení". After every step the window's count must equal its marked hot spots.
 void Play(const QString& window, const QStringList& steps)
 {
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     for (const QString& step : steps) {
         const QString control = step == u"E" ? QStringLiteral("Button1") : QStringLiteral("Label") + step;
         GameFixture::Click(form, GameFixture::Control(form, control)->geometry().center());
@@ -91,7 +91,7 @@ void PlayTest::evaluation()
     QFETCH(QStringList, shown);
     QFETCH(int, found);
 
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     Play(window, steps);
     if (QTest::currentTestFailed())
@@ -103,8 +103,8 @@ void PlayTest::evaluation()
     // The other window's play is untouched.
     const QString other = window == u"Form2" ? QStringLiteral("Form1") : QStringLiteral("Form2");
     QCOMPARE(FoundCount(other), 0);
-    QCOMPARE(Marked(Window(other)), QStringList());
-    QCOMPARE(Captions(Window(other), EvaluationNames), NotEvaluated);
+    QCOMPARE(Marked(GameFixture::Window(other)), QStringList());
+    QCOMPARE(Captions(GameFixture::Window(other), EvaluationNames), NotEvaluated);
 }
 
 void PlayTest::secondPressChangesNothing_data()
@@ -121,7 +121,7 @@ void PlayTest::secondPressChangesNothing()
 {
     QFETCH(QString, window);
     QFETCH(QStringList, before);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     Play(window, before + QStringList { "E" });
     const QImage once = Screen(form);
@@ -179,7 +179,7 @@ void PlayTest::markPainting()
 {
     QFETCH(QString, window);
     QFETCH(QString, hotSpot);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     auto* image2 = qobject_cast<TImage*>(GameFixture::Control(form, "Image2"));
 
@@ -263,7 +263,7 @@ void PlayTest::sameTextChangesNothing()
     QFETCH(QString, window);
     QFETCH(QString, label);
     QFETCH(QString, text);
-    TForm* form = Window(window);
+    TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     TLabel* target = LabelOf(form, label);
     target->SetCaption(text);

@@ -1,0 +1,17 @@
+// Who the game is to the desktop: its installed id, its icon and the faces its layouts are made with.
+#include "GameIdentity.h"
+
+#include <QDir>
+
+ApplicationIdentity GameIdentity()
+{
+    ApplicationIdentity identity;
+    // The id of the installed desktop entry, the metainfo component and the icon alike.
+    identity.desktopFileName = QStringLiteral("cz.rozdily.Rozdily");
+    identity.icon = QStringLiteral(":/pictures/MAINICON.ico");
+    // The Tahoma-metric faces embedded at build time, which give the labels their stored widths.
+    const QDir fonts(QStringLiteral(":/fonts"));
+    for (const QString& file : fonts.entryList(QDir::Files))
+        identity.fonts << fonts.filePath(file);
+    return identity;
+}

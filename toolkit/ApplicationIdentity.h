@@ -1,0 +1,15 @@
+// What makes a program built on this toolkit itself: the id desktops know it by, its icon and its fonts.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct ApplicationIdentity {
+    // The installed desktop entry's name without ".desktop": docks and window lists match the
+    // windows to that entry by it. Empty: none is set.
+    QString desktopFileName;
+    // The application icon, a resource path (":/..."), shown by every window and the taskbar entry.
+    QString icon;
+    // Font faces embedded in the program (resource paths), registered once by Initialize.
+    QStringList fonts;
+};
