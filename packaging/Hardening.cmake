@@ -1,0 +1,47 @@
+# Debian's hardening build flags for every target of the game, the way Debian builds its packages.
+#
+# What each guards against: a stack protector on functions with arrays or address-taken locals;
+# the checked variants of memcpy, sprintf and friends where the compiler knows the buffer size
+# (_FORTIFY_SOURCE, which works only on optimised code); stack probes so that a large frame
+# cannot jump over the guard page (stack clash); Intel CET marks on branches and returns; a
+# position-independent executable; and relocations that are read-only after start-up (full RELRO:
+# -z relro with -z now, which resolves every symbol before main).
+#
+# A flag is used only where the compiler or linker takes it, so that the build stays free of
+# warnings on every architecture (-fcf-protection, for one, exists only on x86).
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+
+set(_rozdily_hardening_compile_flags
+    -fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat -Werror=format-security)
+# -Werror=format-security is refused without -Wformat, which comes before it.
+set(CMAKE_REQUIRED_FLAGS -Wformat)
+foreach(flag IN LISTS _rozdily_hardening_compile_flags)
+  string(MAKE_C_IDENTIFIER "ROZDILY_CXX_HAS${flag}" result)
+  check_cxx_compiler_flag(${flag} ${result})
+  if(${result})
+    add_compile_options(${flag})
+  endif()
+endforeach()
+unset(CMAKE_REQUIRED_FLAGS)
+
+# _FORTIFY_SOURCE warns, and fails the build under -Werror, without optimisation, so the Debug
+# build (the sanitizer one) goes without it. Undefining it first keeps a compiler that predefines
+# it at another level from warning about a redefinition.
+add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+
+foreach(flag LINKER:-z,relro LINKER:-z,now)
+  string(MAKE_C_IDENTIFIER "ROZDILY_LINKER_HAS${flag}" result)
+  check_linker_flag(CXX ${flag} ${result})
+  if(${result})
+    add_link_options(${flag})
+  endif()
+endforeach()
+
+# Qt, built with reduced relocations, makes every target that uses it compile with -fPIC (-fPIE
+# would not do, so CMake's POSITION_INDEPENDENT_CODE is no use here); linking the executables
+# with -pie then makes them position-independent whatever the compiler's default.
+check_linker_flag(CXX -pie ROZDILY_LINKER_HAS_PIE)
+if(ROZDILY_LINKER_HAS_PIE)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>")
+endif()
