@@ -83,7 +83,7 @@ void TApplication::Minimize()
     // Minimising a program that is minimised already must not forget which windows to bring
     // back: those stay on the list until Restore.
     for (TForm* form : forms_)
-        if (form->isVisible() && !form->isMinimized()) {
+        if (form->Visible() && !form->isMinimized()) {
             if (std::find(minimized_.begin(), minimized_.end(), form) == minimized_.end())
                 minimized_.push_back(form);
             form->showMinimized();
@@ -124,8 +124,8 @@ void TApplication::FormClosed(TForm* form)
     }
     // A window that is not the main one only hides. Once none is left on the screen nothing
     // could bring one back, so the program ends as if the main window had been closed.
-    const bool anotherVisible = std::any_of(
-        forms_.begin(), forms_.end(), [form](TForm* other) { return other != form && other->isVisible(); });
+    const bool anotherVisible
+        = std::any_of(forms_.begin(), forms_.end(), [form](TForm* other) { return other != form && other->Visible(); });
     if (!anotherVisible)
         Terminate();
 }

@@ -3,9 +3,12 @@
 
 #include "toolkit/LayoutDocument.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <functional>
+#include <vector>
 
+class QScreen;
 class TButton;
 class TImage;
 
@@ -16,8 +19,13 @@ public:
 
     QString Caption() const { return windowTitle(); }
 
-    bool Visible() const { return isVisible(); }
-    // True: shown in its normal state and made the active window. False: hidden.
+    // False as soon as the window is asked to hide, also while it stays on the screen for the
+    // window that replaces it.
+    bool Visible() const { return isVisible() && !hidePending_; }
+    // True: shown in its normal state and made the active window, on the monitor of the window
+    // it follows, no larger than that monitor's work area. False: hidden; while another window
+    // of the program is opening, only once that one has painted its first frame, so that the
+    // screen is never without one of the program's windows.
     void SetVisible(bool visible);
 
     // As the close box: asks CloseQuery, runs OnClose, then ends the program if this is the
@@ -28,6 +36,9 @@ public:
 
     // The outer size the layout asks for, frame included where the window system has one.
     QSize OuterSize() const { return outerSize_; }
+    // The window's size without its frame, for a frame of these margins (null: a frame the
+    // program cannot know, or none), on a screen with this work area (empty: no limit).
+    QSize ClientSizeFor(const QMargins& frame, const QRect& workArea) const;
 
     // The widget that holds the controls; it scrolls inside the window.
     QWidget* Client() const { return client_; }
@@ -47,6 +58,7 @@ protected:
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -57,9 +69,19 @@ private:
     void UpdateScrollRange();
     void ApplyOuterSize();
     void FocusFirstButton();
+    QScreen* ScreenOfReplacedWindow() const;
+    void OpenOn(QScreen* target);
+    TForm* OpeningForm() const;
+    void FirstFramePainted();
+    void HideReplacedForms();
 
     QWidget* client_;
     QString windowName_;
     QSize outerSize_;
-    bool outerSizeApplied_ = false;
+    bool outerSizeApplied_ = false; // sized from the frame the window system reported
+    bool sizedForScreen_ = false; // sized once for the work area it first opened in
+    bool firstFramePending_ = false;
+    bool hidePending_ = false;
+    // The windows that this one replaces, to be hidden once this one has painted its first frame.
+    std::vector<QPointer<TForm>> replaced_;
 };
