@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -88,7 +89,7 @@ void TForm::LoadLayout(const QByteArray& document, const QString& windowName)
     ApplyNamedColor(this, QPalette::WindowText, layout.font.color);
     setFont(MakeFont(layout.font));
     outerSize_ = layout.outerSize;
-    resize(ClientSizeFor(QMargins(), QRect()));
+    resize(ClientSizeFor(QMargins(), nullptr));
 
     std::vector<TButton*> buttons;
     for (const ControlLayout& control : layout.controls) {
@@ -229,7 +230,7 @@ void TForm::SetVisible(bool visible)
                 ? windowHandle()->frameMargins()
                 : lastKnownFrame;
             const QScreen* on = target ? target : screen();
-            resize(ClientSizeFor(frame, on ? on->availableGeometry() : QRect()));
+            resize(ClientSizeFor(frame, on));
         }
         // The native window exists before it is shown, so that its first expose is not missed.
         create();
@@ -241,14 +242,21 @@ void TForm::SetVisible(bool visible)
     activateWindow();
 }
 
-QSize TForm::ClientSizeFor(const QMargins& frame, const QRect& workArea) const
+QSize TForm::ClientSizeFor(const QMargins& frame, const QScreen* on) const
 {
     const QMargins around = frame.isNull() ? LayoutFrame : frame;
     QSize client = outerSize_.shrunkBy(around);
     // A window larger than its screen's work area would open with its caption or its bottom
     // out of reach; cut, it shows the scroll bars of any window too small for its controls.
-    if (!workArea.isEmpty())
-        client = client.boundedTo(workArea.size().shrunkBy(around));
+    if (on) {
+        QSize room = on->availableGeometry().size().shrunkBy(around);
+        // At a fractional ratio the work area and the frame reach the program rounded to
+        // logical pixels, each by up to a pixel: two spare keep the frame inside the work area.
+        const qreal ratio = on->devicePixelRatio();
+        if (!qFuzzyCompare(ratio, std::round(ratio)))
+            room -= QSize(2, 2);
+        client = client.boundedTo(room);
+    }
     return client.expandedTo(QSize(1, 1));
 }
 
@@ -350,7 +358,7 @@ void TForm::ApplyOuterSize()
         return; // not known yet, or unknowable: the client area keeps the layout frame's
     outerSizeApplied_ = true;
     lastKnownFrame = frame;
-    resize(ClientSizeFor(frame, screen() ? screen()->availableGeometry() : QRect()));
+    resize(ClientSizeFor(frame, screen()));
 }
 
 void TForm::FocusFirstButton()

@@ -36,9 +36,6 @@ public:
 
     // The outer size the layout asks for, frame included where the window system has one.
     QSize OuterSize() const { return outerSize_; }
-    // The window's size without its frame, for a frame of these margins (null: a frame the
-    // program cannot know, or none), on a screen with this work area (empty: no limit).
-    QSize ClientSizeFor(const QMargins& frame, const QRect& workArea) const;
 
     // The widget that holds the controls; it scrolls inside the window.
     QWidget* Client() const { return client_; }
@@ -69,6 +66,9 @@ private:
     void UpdateScrollRange();
     void ApplyOuterSize();
     void FocusFirstButton();
+    // The window's size without its frame, for a frame of these margins (null: a frame the
+    // program cannot know, or none), inside the work area of a screen (none: no limit).
+    QSize ClientSizeFor(const QMargins& frame, const QScreen* on) const;
     QScreen* ScreenOfReplacedWindow() const;
     void OpenOn(QScreen* target);
     TForm* OpeningForm() const;
