@@ -405,6 +405,18 @@ def next_picture(desk):
 def case_start(desk):
     desk.start_game()
     expect(desk.nowhere(SECOND), "the second window is on the screen or in the taskbar at start")
+    # The window manager tells its frame: with it, the window has the stored outer size.
+    window = desk.viewable(FIRST)
+    extents = desk.wait(lambda: desk.frame_extents(window), "the frame extents of the first window")
+
+    def outer():
+        width, height = desk.client_size(FIRST)
+        return width + extents[0] + extents[1], height + extents[2] + extents[3]
+    try:
+        desk.wait(lambda: outer() == (662, 764), "the first window's outer size to be 662 x 764")
+    except Failure:
+        raise Failure("the first window's outer size is %d x %d, not 662 x 764" % outer())
+    print("measured: X11 (icewm) at ratio 1: client area %d x %d, frame %s" % (desk.client_size(FIRST) + (extents,)))
     expect(desk.active_name() == FIRST, "the first window is not the active one")
     shot = desk.screenshot()
     expect(shot.red_pixels(*desk.on_screen(FIRST, FOUND_NUMBER)) == 0, "an evaluation is shown before any")

@@ -25,6 +25,7 @@ private slots:
     void secondWindowOpensOnTheFirstsMonitor_data();
     void secondWindowOpensOnTheFirstsMonitor();
     void firstWindowHidesOnceTheSecondPainted();
+    void replacedWindowHidesAlsoWhenTheNextNeverShows();
     void endingWhileTheSecondOpens_data();
     void endingWhileTheSecondOpens();
 
@@ -215,6 +216,33 @@ void DesktopsTest::firstWindowHidesOnceTheSecondPainted()
     QTRY_VERIFY(second->isActiveWindow());
     QCOMPARE(QApplication::focusWidget(), GameFixture::Control(second, "Button1"));
     QVERIFY(!Application->Terminated());
+}
+
+namespace {
+
+// Keeps a window from ever being exposed, as a compositor may for a window on a hidden workspace.
+class SwallowExposes : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Expose; }
+};
+
+} // namespace
+
+void DesktopsTest::replacedWindowHidesAlsoWhenTheNextNeverShows()
+{
+    TForm* first = Unit2::Form2;
+    TForm* second = Unit1::Form1;
+    QVERIFY(GameFixture::ShowAndActivate(first));
+    second->SetVisible(true);
+    SwallowExposes swallow;
+    second->windowHandle()->installEventFilter(&swallow); // before any expose is delivered
+    first->SetVisible(false);
+    // Without the second's expose the first stays a while, as it would for a slow compositor.
+    QTest::qWait(100);
+    QVERIFY(first->isVisible());
+    // The first does not stay on the screen for good.
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), 3000);
+    QVERIFY(second->isVisible());
 }
 
 void DesktopsTest::endingWhileTheSecondOpens_data()
