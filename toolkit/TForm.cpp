@@ -288,16 +288,15 @@ void TForm::OpenOn(QScreen* target)
     // changes screen: it opens where the window it replaces is, on that window's monitor, where
     // the window system would otherwise put it on another. Where the window system places every
     // window itself (Wayland), the screen is what the program can ask for.
-    QRect place(QPoint(), frameGeometry().size());
     const QRect area = target->availableGeometry();
+    QPoint place = area.topLeft();
     for (const TForm* form : Application ? Application->Forms() : std::vector<TForm*>())
-        if (form != this && form->isVisible() && form->screen() == target) {
-            place.moveTopLeft(form->frameGeometry().topLeft());
+        if (form != this && form->isVisible() && form->screen() == target
+            && area.contains(form->frameGeometry().topLeft())) {
+            place = form->frameGeometry().topLeft();
             break;
         }
-    if (!area.contains(place.topLeft()))
-        place.moveTopLeft(area.topLeft());
-    move(place.topLeft());
+    move(place);
 }
 
 TForm* TForm::OpeningForm() const
