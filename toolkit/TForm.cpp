@@ -30,7 +30,7 @@ constexpr QMargins LayoutFrame(5, 24, 5, 5);
 
 // How long a window being replaced stays on the screen at most when the window replacing it
 // is never exposed (opened on a hidden workspace, say): then it hides anyway.
-constexpr std::chrono::milliseconds LongestReplacement(1000);
+constexpr std::chrono::milliseconds LongestReplacement(3000);
 
 QFont MakeFont(const FontLayout& layout)
 {

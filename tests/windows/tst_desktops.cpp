@@ -241,7 +241,7 @@ void DesktopsTest::replacedWindowHidesAlsoWhenTheNextNeverShows()
     QTest::qWait(100);
     QVERIFY(first->isVisible());
     // The first does not stay on the screen for good.
-    QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), 10000);
     QVERIFY(second->isVisible());
 }
 
