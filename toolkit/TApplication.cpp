@@ -70,6 +70,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> clea
     TForm* adopted = form.get();
     connect(adopted, &TForm::Closed, this, &TApplication::FormClosed);
     adopted->SetErrorSink([this](QWidget* window, const QString& message) { HandleException(message, window); });
+    adopted->SetCompanions([this] { return Forms(); });
     forms_.push_back({ std::move(form), std::move(clearReference) });
     if (!mainForm_)
         mainForm_ = adopted;
@@ -106,7 +107,7 @@ void TApplication::Minimize()
     // back: those stay on the list until Restore.
     for (const OwnedForm& owned : forms_) {
         TForm* form = owned.form.get();
-        if (form->isVisible() && !form->isMinimized()) {
+        if (form->Visible() && !form->isMinimized()) {
             if (std::find(minimized_.begin(), minimized_.end(), form) == minimized_.end())
                 minimized_.push_back(form);
             form->showMinimized();
@@ -149,7 +150,7 @@ void TApplication::FormClosed(TForm* form)
     // A window that is not the main one only hides. Once none is left on the screen nothing
     // could bring one back, so the program ends as if the main window had been closed.
     const bool anotherVisible = std::any_of(forms_.begin(), forms_.end(),
-        [form](const OwnedForm& other) { return other.form.get() != form && other.form->isVisible(); });
+        [form](const OwnedForm& other) { return other.form.get() != form && other.form->Visible(); });
     if (!anotherVisible)
         Terminate();
 }

@@ -4,8 +4,12 @@
 #include "ErrorSink.h"
 #include "LayoutDocument.h"
 
+#include <QPointer>
 #include <QScrollArea>
+#include <functional>
+#include <vector>
 
+class QScreen;
 class TButton;
 class TImage;
 
@@ -16,8 +20,13 @@ public:
 
     QString Caption() const { return windowTitle(); }
 
-    bool Visible() const { return isVisible(); }
-    // True: shown in its normal state and made the active window. False: hidden.
+    // False as soon as the window is asked to hide, also while it stays on the screen for the
+    // window that replaces it.
+    bool Visible() const { return isVisible() && !hidePending_; }
+    // True: shown in its normal state and made the active window, on the monitor of the window
+    // it follows, no larger than that monitor's work area. False: hidden; while another window
+    // of the program is opening, only once that one has painted its first frame, so that the
+    // screen is never without one of the program's windows.
     void SetVisible(bool visible);
 
     // As the close box: the window hides without asking anything, and tells of it by Closed;
@@ -32,6 +41,11 @@ public:
 
     // Where the window's picture areas report a drawing that fails when it is first painted.
     void SetErrorSink(ErrorSink sink);
+
+    // The program's windows, the main one first: those this window may replace when it opens,
+    // and those that may be opening when it is asked to hide. Handed over by the application.
+    using Companions = std::function<std::vector<TForm*>()>;
+    void SetCompanions(Companions companions) { companions_ = std::move(companions); }
 
 signals:
     // The window has just been closed by the user, the window system or Close.
@@ -52,6 +66,7 @@ protected:
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -62,10 +77,25 @@ private:
     void UpdateScrollRange();
     void ApplyOuterSize();
     void FocusFirstButton();
+    // The window's size without its frame, for a frame of these margins (null: a frame the
+    // program cannot know, or none), inside the work area of a screen (none: no limit).
+    QSize ClientSizeFor(const QMargins& frame, const QScreen* on) const;
+    std::vector<TForm*> CompanionForms() const;
+    QScreen* ScreenOfReplacedWindow() const;
+    void OpenOn(QScreen* target);
+    TForm* OpeningForm() const;
+    void FirstFramePainted();
+    void HideReplacedForms();
 
     QWidget* client_;
     QString windowName_;
     QSize outerSize_;
-    bool outerSizeApplied_ = false;
+    bool outerSizeApplied_ = false; // sized from the frame the window system reported
     ErrorSink errorSink_;
+    Companions companions_;
+    bool sizedForScreen_ = false; // sized once for the work area it first opened in
+    bool firstFramePending_ = false;
+    bool hidePending_ = false;
+    // The windows that this one replaces, to be hidden once this one has painted its first frame.
+    std::vector<QPointer<TForm>> replaced_;
 };

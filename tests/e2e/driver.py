@@ -3,13 +3,16 @@
 
 import argparse
 import json
+import math
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 FIRST = "Obrázek č. 1"
@@ -35,6 +38,7 @@ FOUND_NUMBER = (552, 480, 20, 33)
 NOT_FOUND_NUMBER = (552, 560, 20, 33)
 INSTRUCTIONS = (500, 216, 130, 120)   # the five small instruction lines, nothing else
 CONTENT_HEIGHT = 721                  # the bottom edge of the lower picture area
+DIFFERENCES = 5                       # in each picture pair
 
 
 class Failure(Exception):
@@ -82,8 +86,10 @@ class Screenshot:
 class Desktop:
     """An X server, a window manager and the game, each ended by its pid whatever happens."""
 
-    def __init__(self, executable, workdir, session_manager=False):
+    def __init__(self, executable, workdir, session_manager=False, screen=(1280, 1024), game_env=None, xft_dpi=None):
         self.executable = executable
+        self.screen_size = screen
+        self.game_env = dict(game_env or {})
         self.workdir = workdir
         self.processes = []
         self.game = None
@@ -97,6 +103,10 @@ class Desktop:
         self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8", LC_ALL="C.UTF-8",
                         XDG_CONFIG_HOME=os.path.join(home, ".config"))
         self._start_x()
+        if xft_dpi:
+            # As a desktop's display settings do: Qt takes its pixel ratio from Xft.dpi / 96.
+            subprocess.run(["xrdb", "-merge"], input=b"Xft.dpi: %d\n" % xft_dpi, env=self.env, timeout=WAIT,
+                           check=True)
         self._start_window_manager()
         if session_manager:
             self._start_session_manager()
@@ -110,7 +120,7 @@ class Desktop:
 
     def _start_x(self):
         read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96",
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.screen_size, "-dpi", "96",
                     "-nolisten", "tcp", "-noreset"],
                    pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -186,7 +196,7 @@ class Desktop:
         self.tool(["xdotool", "click", "1"])
 
     def start_game(self):
-        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        env = dict(self.env, QT_QPA_PLATFORM="xcb", **self.game_env)
         self.game = subprocess.Popen([self.executable], env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.processes.append(self.game)
@@ -276,6 +286,25 @@ class Desktop:
     def client_size(self, name):
         info = self.window_info(self.wait(lambda: self.viewable(name), name + " on the screen"))
         return int(info["Width"]), int(info["Height"])
+
+    def frame_of(self, window):
+        """The window manager's frame around a client: its ancestor that is a child of the root."""
+        while True:
+            info = self.tool(["xwininfo", "-tree", "-id", str(window)])
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", info).group(1), 16)
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", info).group(1), 16)
+            if parent == root:
+                return window
+            window = parent
+
+    def frame_extents(self, window):
+        out = self.tool(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False)
+        numbers = [int(n) for n in re.findall(r"\d+", out.partition("=")[2])]
+        return tuple(numbers) if len(numbers) == 4 else None
+
+    def work_area(self):
+        out = self.tool(["xprop", "-root", "_NET_WORKAREA"])
+        return tuple(int(n) for n in re.findall(r"\d+", out.partition("=")[2])[:4])
 
     def screenshot(self):
         xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True, timeout=WAIT, check=True)
@@ -382,6 +411,18 @@ def next_picture(desk):
 def case_start(desk):
     desk.start_game()
     expect(desk.nowhere(SECOND), "the second window is on the screen or in the taskbar at start")
+    # The window manager tells its frame: with it, the window has the stored outer size.
+    window = desk.viewable(FIRST)
+    extents = desk.wait(lambda: desk.frame_extents(window), "the frame extents of the first window")
+
+    def outer():
+        width, height = desk.client_size(FIRST)
+        return width + extents[0] + extents[1], height + extents[2] + extents[3]
+    try:
+        desk.wait(lambda: outer() == (662, 764), "the first window's outer size to be 662 x 764")
+    except Failure:
+        raise Failure("the first window's outer size is %d x %d, not 662 x 764" % outer())
+    print("measured: X11 (icewm) at ratio 1: client area %d x %d, frame %s" % (desk.client_size(FIRST) + (extents,)))
     expect(desk.active_name() == FIRST, "the first window is not the active one")
     shot = desk.screenshot()
     expect(shot.red_pixels(*desk.on_screen(FIRST, FOUND_NUMBER)) == 0, "an evaluation is shown before any")
@@ -563,6 +604,280 @@ def case_end_signal(desk, number):
     expect(desk.game_exit_code() == 0, "exit code after signal %d" % number)
 
 
+class MoveOnWatch:
+    """Watches the X server, on a connection of its own, while the player moves on: when the first
+    window's client is unmapped, and when each new top-level window is first drawn into (the
+    DAMAGE extension reports every drawing into a window, whoever draws)."""
+
+    def __init__(self, display_name, first_client):
+        from Xlib import X, display
+        from Xlib.ext import damage
+        self.X, self.damage = X, damage
+        self.display = display.Display(display_name)
+        if not self.display.has_extension("DAMAGE"):
+            raise Failure("the X server has no DAMAGE extension")
+        self.display.damage_query_version()
+        self.root = self.display.screen().root
+        self.first = first_client
+        self.events = []   # (what, window id, monotonic seconds)
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.display.create_resource_object("window", first_client).change_attributes(
+            event_mask=X.StructureNotifyMask)
+        self.display.sync()
+        self.stopping = False
+        self.error = None
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        try:
+            while not self.stopping:
+                if not self.display.pending_events():
+                    select.select([self.display.fileno()], [], [], 0.02)
+                    continue
+                event = self.display.next_event()
+                now = time.monotonic()
+                if event.type == self.X.CreateNotify and event.parent.id == self.root.id:
+                    # Before the window manager maps it: its first drawing cannot come earlier.
+                    event.window.damage_create(self.damage.DamageReportNonEmpty)
+                    self.display.flush()
+                elif event.type == self.X.UnmapNotify and event.window.id == self.first:
+                    self.events.append(("unmapped", self.first, now))
+                elif event.type in (self.X.MapNotify, self.X.UnmapNotify, self.X.DestroyNotify) \
+                        and event.event.id == self.root.id:
+                    # The window manager's frames, straight on the root window.
+                    kind = {self.X.MapNotify: "frame mapped"}.get(event.type, "frame gone")
+                    self.events.append((kind, event.window.id, now))
+                elif event.__class__.__name__ == "DamageNotify":
+                    if not any(e[0] == "drawn" and e[1] == event.drawable.id for e in self.events):
+                        self.events.append(("drawn", event.drawable.id, now))
+        except Exception as error:   # reported by stop(), in the test's own thread
+            self.error = error
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join(timeout=WAIT)
+        self.display.close()
+        if self.error:
+            raise Failure("watching the X server: %s" % self.error)
+
+    def moment(self, what, window):
+        return next((t for e, w, t in self.events if e == what and w == window), None)
+
+
+def case_next_order(desk):
+    """The first window is unmapped only once the second has been drawn into, and the window
+    manager maps the second's frame before it takes the first's away."""
+    desk.start_game()
+    first = desk.viewable(FIRST)
+    first_frame = desk.frame_of(first)
+    watch = MoveOnWatch(desk.env["DISPLAY"], first)
+    try:
+        next_picture(desk)
+        second = desk.viewable(SECOND)
+        second_frame = desk.frame_of(second)
+        desk.key("Return")
+        desk.wait(lambda: evaluation_shown(desk, SECOND), "Return to evaluate in the second window")
+    finally:
+        watch.stop()
+    drawn, unmapped = watch.moment("drawn", second), watch.moment("unmapped", first)
+    expect(drawn is not None, "no drawing into the second window seen: %s" % watch.events)
+    expect(unmapped is not None, "the first window was not unmapped: %s" % watch.events)
+    print("measured: X11, the second window first drawn %.1f ms before the first was unmapped"
+          % ((unmapped - drawn) * 1000))
+    expect(drawn < unmapped, "the first window was unmapped before the second was drawn: %s" % watch.events)
+    frame_mapped, frame_gone = watch.moment("frame mapped", second_frame), watch.moment("frame gone", first_frame)
+    expect(frame_mapped is not None and frame_gone is not None,
+           "the frames' map and unmap not seen: %s" % watch.events)
+    expect(frame_mapped < frame_gone, "the first window's frame went before the second's was mapped: %s"
+           % watch.events)
+    desk.key("Tab", "space")
+    expect(desk.game_exit_code() == 0, "exit code after Konec")
+
+
+# --- high-density screens ------------------------------------------------------------------
+
+def device(value, ratio):
+    """A logical coordinate in device pixels, rounded as Qt rounds it."""
+    return int(math.floor(value * ratio + 0.5))
+
+
+def shown_size(name, decoded_upper):
+    """How much of each drawing both areas show, in logical pixels: the upper area's rows end
+    where the lower area begins."""
+    return min(AREA[0], decoded_upper.width), min(360, decoded_upper.height)
+
+
+def differences_on_screen(shot, origin, ratio, size):
+    """The boxes, in device pixels of the lower drawing, where the two drawings on the screen
+    differ strongly: one per difference."""
+    x0, y0 = origin
+    lower = device(360, ratio)
+    width, height = device(size[0] - 1, ratio), device(size[1] - 1, ratio)
+    points = []
+    for y in range(height):
+        up = shot.region(x0, y0 + y, width, 1)
+        down = shot.region(x0, y0 + lower + y, width, 1)
+        points.extend((x, y) for x, (a, b) in enumerate(zip(up, down))
+                      if max(abs(a[0] - b[0]), abs(a[1] - b[1]), abs(a[2] - b[2])) >= 96)
+    # Points closer than a few logical pixels belong to one change.
+    cell = max(1, device(6, ratio))
+    cells = {}
+    for x, y in points:
+        cells.setdefault((x // cell, y // cell), []).append((x, y))
+    boxes, seen = [], set()
+    for start in cells:
+        if start in seen:
+            continue
+        seen.add(start)
+        stack, members = [start], []
+        while stack:
+            cx, cy = stack.pop()
+            members.extend(cells[(cx, cy)])
+            for nx in (cx - 1, cx, cx + 1):
+                for ny in (cy - 1, cy, cy + 1):
+                    if (nx, ny) in cells and (nx, ny) not in seen:
+                        seen.add((nx, ny))
+                        stack.append((nx, ny))
+        xs, ys = [p[0] for p in members], [p[1] for p in members]
+        boxes.append((min(xs), min(ys), max(xs), max(ys)))
+    return sorted(boxes)
+
+
+def scale_nearest(row, ratio, length, phase):
+    return [row[min(len(row) - 1, int((d + phase) / ratio))] for d in range(length)]
+
+
+def scale_area(row, ratio, length):
+    """Each device pixel the average of the drawing pixels it covers, weighted by how much."""
+    out = []
+    for d in range(length):
+        start, end = d / ratio, (d + 1) / ratio
+        total = weight = 0.0
+        i = int(start)
+        while i < end and i < len(row):
+            overlap = min(end, i + 1) - max(start, i)
+            total += row[i] * overlap
+            weight += overlap
+            i += 1
+        out.append(total / weight)
+    return out
+
+
+def scaled_reference(grey, size, scale):
+    """A drawing's grey rows scaled, across then down."""
+    across = [scale(row, size[0]) for row in grey]
+    columns = [scale([row[x] for row in across], size[1]) for x in range(size[0])]
+    return [[columns[x][y] for x in range(size[0])] for y in range(size[1])]
+
+
+def smoothness(desk, name, ratio, origin, shot):
+    """How a part of the upper drawing on the screen relates to the decoded drawing: its mean grey
+    distance to an area-averaging scaling, its least distance to a nearest-pixel scaling (of either
+    sampling phase), and the share of its device pixels near strokes that are exact copies of one
+    of the drawing pixels around them (all of them for any nearest-pixel scaling, few when smoothed)."""
+    upper = decoded(desk, PICTURES[name][0])
+    part = (200, 200)   # logical pixels from the top left: enough strokes, quick to compare
+    grey = [[upper.pixel(x, y)[0] for x in range(part[0])] for y in range(part[1])]
+    size = (device(part[0], ratio) - 2, device(part[1], ratio) - 2)
+    screen = [[p[0] for p in shot.region(origin[0], origin[1] + y, size[0], 1)] for y in range(size[1])]
+
+    def distance(reference):
+        return sum(abs(a - b) for row_a, row_b in zip(screen, reference) for a, b in zip(row_a, row_b)) / (
+            size[0] * size[1])
+
+    to_smooth = distance(scaled_reference(grey, size, lambda row, n: scale_area(row, ratio, n)))
+    to_nearest = min(distance(scaled_reference(grey, size, lambda row, n: scale_nearest(row, ratio, n, phase)))
+                     for phase in (0.0, 0.5))
+    near = copied = 0
+    for dy, row in enumerate(screen):
+        sy = int(dy / ratio)
+        for dx, value in enumerate(row):
+            sx = int(dx / ratio)
+            around = [grey[y][x] for y in (sy - 1, sy, sy + 1) for x in (sx - 1, sx, sx + 1)
+                      if 0 <= x < part[0] and 0 <= y < part[1]]
+            if max(around) - min(around) < 64:
+                continue   # flat: any scaling copies it
+            near += 1
+            copied += any(abs(value - a) <= 1 for a in around)
+    return to_smooth, to_nearest, copied / max(1, near)
+
+
+def play_scaled_window(desk, name, ratio):
+    origin = desk.origin(name)
+    width, height = desk.client_size(name)
+    print("measured: %s at ratio %g: client area %d x %d device pixels" % (name, ratio, width, height))
+    upper = decoded(desk, PICTURES[name][0])
+    size = shown_size(name, upper)
+    compare_areas_wait = lambda: desk.screenshot().pixel(origin[0] + 1, origin[1] + device(360, ratio) + 1)
+    desk.wait(compare_areas_wait, "the drawings of %s" % name)
+    shot = desk.screenshot()
+    to_smooth, to_nearest, copied = smoothness(desk, name, ratio, origin, shot)
+    print("measured: %s at ratio %g: grey distance to a smooth scaling %.2f, to the nearest pixels %.2f; "
+          "%.0f %% of the device pixels near strokes copied" % (name, ratio, to_smooth, to_nearest, 100 * copied))
+    expect(to_smooth < to_nearest, "the drawing on the screen is closer to a nearest-pixel scaling (%.2f) than to "
+                                   "a smooth one (%.2f)" % (to_nearest, to_smooth))
+    expect(copied < 0.5, "%.0f %% of the device pixels near strokes are copies of drawing pixels: not smoothed"
+           % (100 * copied))
+    boxes = differences_on_screen(shot, origin, ratio, size)
+    expect(len(boxes) == DIFFERENCES, "%d differences on the screen instead of %d: %s" % (len(boxes), DIFFERENCES,
+                                                                                         boxes))
+    lower = device(360, ratio)
+    marked = []
+    for left, top, right, bottom in boxes:
+        cx, cy = (left + right) // 2, (top + bottom) // 2
+        # Where that point lies in the layout, and the hot spot there.
+        lx, ly = cx / ratio, 360 + cy / ratio
+        spots = [spot for spot, (x, y, w, h) in HOT_SPOTS[name].items() if x <= lx < x + w and y <= ly < y + h]
+        expect(len(spots) == 1, "the difference centred at %.1f, %.1f lies under %s" % (lx, ly, spots or "no hot spot"))
+        desk.move(origin[0] + cx, origin[1] + lower + cy)
+        desk.tool(["xdotool", "click", "1"])
+        x, y, w, h = HOT_SPOTS[name][spots[0]]
+        rect = (origin[0] + device(x, ratio), origin[1] + device(y, ratio), device(w, ratio), device(h, ratio))
+        desk.wait(lambda: desk.screenshot().red_pixels(*rect) > 10, "the X in %s at ratio %g" % (spots[0], ratio))
+        marked.append(spots[0])
+    expect(sorted(marked) == sorted(HOT_SPOTS[name]), "the differences marked %s" % marked)
+
+
+def click_scaled(desk, name, point, ratio):
+    x, y = desk.origin(name)
+    desk.move(x + device(point[0], ratio), y + device(point[1], ratio))
+    desk.tool(["xdotool", "click", "1"])
+
+
+def case_scaled(desk, ratio):
+    desk.start_game()
+    play_scaled_window(desk, FIRST, ratio)
+    click_scaled(desk, FIRST, centre(BUTTON2[FIRST]), ratio)
+    desk.wait(lambda: desk.viewable(SECOND) and desk.nowhere(FIRST), "only the second window on the screen")
+    desk.wait(lambda: desk.active_name() == SECOND, "the second window to become active")
+    play_scaled_window(desk, SECOND, ratio)
+    click_scaled(desk, SECOND, centre(BUTTON2[SECOND]), ratio)
+    expect(desk.game_exit_code() == 0, "exit code after Konec")
+
+
+def case_small_screen(desk):
+    """1920 x 1080 at 1.5: a logical screen lower than the window's stored size."""
+    ratio = 1.5
+    desk.start_game()
+    window = desk.viewable(FIRST)
+    # The window takes its size once the window manager has told its frame.
+    desk.wait(lambda: desk.frame_extents(window), "the frame extents of the first window")
+    x, y = desk.origin(FIRST)
+    width, height = desk.client_size(FIRST)
+    left, right, top, bottom = desk.frame_extents(window)
+    ax, ay, aw, ah = desk.work_area()
+    print("measured: 1920 x 1080 at 1.5: client area %d x %d at %d, %d; frame %d, %d, %d, %d; work area %d x %d at "
+          "%d, %d" % (width, height, x, y, left, right, top, bottom, aw, ah, ax, ay))
+    expect(y - top >= ay, "the title bar is above the work area")
+    expect(y + height + bottom <= ay + ah, "the window reaches below the work area")
+    expect(x - left >= ax and x + width + right <= ax + aw, "the window is wider than the work area")
+    strip = desk.screenshot().region(x + width - device(12, ratio), y, device(12, ratio), height)
+    expect(len(set(strip)) > 1, "no vertical scroll bar at the window's right edge")
+    desk.key("alt+F4")
+    expect(desk.game_exit_code() == 0, "exit code after Alt+F4")
+
+
 CASES = {
     "start": case_start,
     "hot-spots": case_hot_spots,
@@ -577,6 +892,23 @@ CASES = {
     "end-sigterm": lambda desk: case_end_signal(desk, signal.SIGTERM),
     "end-sighup": lambda desk: case_end_signal(desk, signal.SIGHUP),
     "end-session": case_end_session,
+    "next-order": case_next_order,
+    "scale-1.25": lambda desk: case_scaled(desk, 1.25),
+    "scale-1.5": lambda desk: case_scaled(desk, 1.5),
+    "scale-1.75": lambda desk: case_scaled(desk, 1.75),
+    "xft-dpi-144": lambda desk: case_scaled(desk, 1.5),
+    "small-screen-1.5": case_small_screen,
+}
+
+# Desktops other than the plain 1280 x 1024 at 96 dots per inch.
+LARGE = (2560, 1600)   # the whole window fits at 1.75
+SETUPS = {
+    "end-session": dict(session_manager=True),
+    "scale-1.25": dict(screen=LARGE, game_env={"QT_SCALE_FACTOR": "1.25"}),
+    "scale-1.5": dict(screen=LARGE, game_env={"QT_SCALE_FACTOR": "1.5"}),
+    "scale-1.75": dict(screen=LARGE, game_env={"QT_SCALE_FACTOR": "1.75"}),
+    "xft-dpi-144": dict(screen=LARGE, xft_dpi=144),
+    "small-screen-1.5": dict(screen=(1920, 1080), game_env={"QT_SCALE_FACTOR": "1.5"}),
 }
 
 
@@ -590,6 +922,8 @@ def main():
     tools = ["Xvfb", "icewm", "xdotool", "wmctrl", "xprop", "xwininfo", "xwd", "xwdtopnm"]
     if args.case == "end-session":
         tools += ["xsm", "iceauth"]
+    if args.case == "xft-dpi-144":
+        tools += ["xrdb"]
     for tool in tools:
         if not shutil.which(tool):
             print("missing tool: " + tool, file=sys.stderr)
@@ -602,7 +936,7 @@ def main():
     workdir = tempfile.mkdtemp(prefix="rozdily-e2e-")
     desk = None
     try:
-        desk = Desktop(os.path.abspath(args.executable), workdir, session_manager=args.case == "end-session")
+        desk = Desktop(os.path.abspath(args.executable), workdir, **SETUPS.get(args.case, {}))
         desk.decoder = os.path.abspath(args.decoder)
         desk.pictures = os.path.abspath(args.pictures)
         CASES[args.case](desk)

@@ -507,7 +507,8 @@ void MonkeyTest::randomPlay()
     const QRect next = GameFixture::Control(form2, QStringLiteral("Button2"))->geometry();
     GameFixture::Click(form2, next.center());
     QVERIFY(QTest::qWaitForWindowActive(form1));
-    QVERIFY(!form2->isVisible());
+    // The first window hides once the second has painted its first frame.
+    QTRY_VERIFY(!form2->isVisible());
     Player second(form1, form2, &Unit1::FoundCount, &Unit2::FoundCount, seed + 1000);
     QCOMPARE(Unit1::FoundCount, 0);
     if (!Play(second, events - events / 2, seed + 1000))

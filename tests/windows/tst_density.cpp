@@ -1,5 +1,6 @@
 // Checks both picture windows at a device pixel ratio of 2: everything drawn at twice the size, hot spots over their
 // differences.
+#include "DifferenceCentres.h"
 #include "support/GameFixture.h"
 #include "support/TestMain.h"
 
@@ -180,31 +181,7 @@ void DensityTest::drawingsLandAtTwiceTheirPlace()
 
 void DensityTest::differenceCentresHitTheirHotSpots_data()
 {
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("hotSpot");
-    QTest::addColumn<QPoint>("centre");
-
-    // The centre of each difference's box in the lower drawing.
-    struct Row {
-        const char* window;
-        const char* hotSpot;
-        QPoint centre;
-    };
-    const Row rows[] = {
-        { "Form2", "Label8", { 66, 89 } },
-        { "Form2", "Label9", { 90, 117 } },
-        { "Form2", "Label10", { 230, 152 } },
-        { "Form2", "Label11", { 341, 176 } },
-        { "Form2", "Label12", { 362, 106 } },
-        { "Form1", "Label8", { 178, 191 } },
-        { "Form1", "Label9", { 128, 122 } },
-        { "Form1", "Label10", { 256, 327 } },
-        { "Form1", "Label11", { 341, 48 } },
-        { "Form1", "Label12", { 82, 173 } },
-    };
-    for (const Row& row : rows)
-        QTest::addRow("%s %s", row.window, row.hotSpot)
-            << QString::fromLatin1(row.window) << QString::fromLatin1(row.hotSpot) << row.centre;
+    DifferenceCentres::AddRows();
 }
 
 void DensityTest::differenceCentresHitTheirHotSpots()

@@ -136,7 +136,8 @@ void EndingTest::endings()
         auto moveOn = [&] {
             PressButton2(first);
             driver.Check(QTest::qWaitForWindowActive(second), "second window active");
-            driver.Check(!first->isVisible(), "first window hidden");
+            // The first hides once the second has painted its first frame.
+            driver.Check(QTest::qWaitFor([first] { return !first->isVisible(); }), "first window hidden");
         };
         if (how == u"konec") {
             moveOn();

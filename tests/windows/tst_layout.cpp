@@ -11,6 +11,7 @@
 
 #include <QFontInfo>
 #include <QScrollBar>
+#include <QWindow>
 
 class LayoutTest : public QObject {
     Q_OBJECT
@@ -201,10 +202,13 @@ void LayoutTest::windows()
     QCOMPARE(WindowsFontMetrics::Of(form->font()).lineHeight, 13);
     QCOMPARE(form->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
 
-    // The outer size includes the frame the platform reports; the client area holds every
-    // control, so there are no scroll bars.
+    // The tests' screen reports no frame, as a compositor drawing its own does not: then the
+    // window is as large as the client area inside the frame the layout was made in. It holds
+    // every control, so there are no scroll bars.
     QVERIFY(GameFixture::ShowAndActivate(form));
-    QTRY_COMPARE(form->frameGeometry().size(), QSize(662, 764));
+    QCOMPARE(form->windowHandle()->frameMargins(), QMargins());
+    QCOMPARE(form->size(), QSize(652, 735));
+    QCOMPARE(form->frameGeometry().size(), QSize(652, 735));
     QCOMPARE(form->Client()->size(), QSize(619, 721));
     QVERIFY(!form->horizontalScrollBar()->isVisible());
     QVERIFY(!form->verticalScrollBar()->isVisible());

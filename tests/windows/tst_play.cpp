@@ -293,13 +293,15 @@ void PlayTest::movingOn_data()
 
 namespace {
 
-// Watches the first window: whether the second was already visible when it hid, and whether it shows again.
+// Watches the first window: whether the second was already visible, and had painted its drawings, when the first hid,
+// and whether the first shows again.
 class FirstWindowWatch : public QObject {
 public:
     explicit FirstWindowWatch(QWidget* first) { first->installEventFilter(this); }
     int hides = 0;
     int showsAfterHide = 0;
     bool secondVisibleAtHide = false;
+    bool secondPaintedAtHide = false;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -307,6 +309,8 @@ protected:
         if (event->type() == QEvent::Hide) {
             ++hides;
             secondVisibleAtHide = Unit1::Form1->isVisible();
+            // A picture area decodes its drawing when it first paints.
+            secondPaintedAtHide = Unit1::Form1->Image2->Picture()->Graphic()->Decoded();
         } else if (event->type() == QEvent::Show && hides > 0) {
             ++showsAfterHide;
         }
@@ -335,8 +339,10 @@ void PlayTest::movingOn()
     }
 
     QTRY_VERIFY(second->isActiveWindow());
-    QCOMPARE(watch.hides, 1);
+    // The first window hides once the second has painted, a moment after the press.
+    QTRY_COMPARE(watch.hides, 1);
     QVERIFY2(watch.secondVisibleAtHide, "the first window hid before the second was visible");
+    QVERIFY2(watch.secondPaintedAtHide, "the first window hid before the second had painted its drawings");
     QVERIFY(!first->isVisible());
     QCOMPARE(Application->MainForm(), first);
     QVERIFY(!Application->Terminated());
