@@ -1,12 +1,12 @@
 // The program's application object: makes and owns the windows, runs the message loop and ends the program.
 #include "toolkit/TApplication.h"
 
+#include "toolkit/PrivateFontSet.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TerminationSignals.h"
 #include "toolkit/ToolkitAccessibility.h"
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSessionManager>
@@ -48,9 +48,12 @@ void TApplication::Initialize()
     if (fontsRegistered_)
         return;
     fontsRegistered_ = true;
+    // Before anything asks Qt for a font, so that Qt's font database holds the embedded faces only.
     const QDir fonts(QStringLiteral(":/fonts"));
+    QStringList faces;
     for (const QString& file : fonts.entryList(QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
+        faces << fonts.filePath(file);
+    PrivateFontSet::Install(faces);
 }
 
 void TApplication::Adopt(TForm* form, std::function<void()> clearReference)
