@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QResource>
 #include <cstdio>
+#include <optional>
 
 #if ROZDILY_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -70,14 +71,7 @@ FcConfig* CreateOwnConfig()
     return config;
 }
 
-} // namespace
-
-FontconfigCalls FontconfigCalls::Real()
-{
-    return { CreateOwnConfig, [](FcConfig* config) { return FcConfigSetCurrent(config) == FcTrue; } };
-}
-
-bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& calls)
+bool InstallOnce(const QStringList& faces, const FontconfigCalls& calls)
 {
     FcConfig* own = calls.createConfig();
     const bool current = own && calls.makeCurrent(own);
@@ -100,6 +94,23 @@ bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& ca
     return false;
 }
 
+} // namespace
+
+FontconfigCalls FontconfigCalls::Real()
+{
+    return { CreateOwnConfig, [](FcConfig* config) { return FcConfigSetCurrent(config) == FcTrue; } };
+}
+
+bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& calls)
+{
+    // Once per process: Qt's font database is built once, and a face registered again would
+    // only add a duplicate of it.
+    static std::optional<bool> installed;
+    if (!installed)
+        installed = InstallOnce(faces, calls);
+    return *installed;
+}
+
 #else
 
 // Platforms without fontconfig draw with their own font systems, which take no user rules.
@@ -110,7 +121,8 @@ FontconfigCalls FontconfigCalls::Real()
 
 bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
 {
-    return RegisterWithQt(faces) > 0;
+    static const bool registered = RegisterWithQt(faces) > 0;
+    return registered;
 }
 
 #endif

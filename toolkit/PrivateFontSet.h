@@ -25,7 +25,7 @@ namespace PrivateFontSet {
 // are resource paths of TrueType or OpenType files. Returns whether the program's own set is in
 // use. If fontconfig refuses, or no face can be registered in the program's set, the faces are
 // registered with fontconfig's ordinary configuration instead (Qt's own behaviour), and one line
-// on standard error says so.
+// on standard error says so. Later calls change nothing and return the first call's result.
 bool Install(const QStringList& faces, const FontconfigCalls& calls = FontconfigCalls::Real());
 
 } // namespace PrivateFontSet
