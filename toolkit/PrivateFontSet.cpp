@@ -1,9 +1,10 @@
 // The program's own font set: a fontconfig configuration that holds only the faces the program embeds.
 #include "toolkit/PrivateFontSet.h"
 
+#include "toolkit/Resources.h"
+
 #include <QCoreApplication>
 #include <QFontDatabase>
-#include <QResource>
 #include <cstdio>
 #include <optional>
 
@@ -13,23 +14,11 @@
 
 namespace {
 
-// The face's bytes where they lie in the executable, uncopied: Qt and FreeType read the face from
-// this memory for the whole run. A compressed resource has to be unpacked once.
-QByteArray FaceData(const QString& path)
-{
-    const QResource resource(path);
-    if (!resource.isValid())
-        return {};
-    if (resource.compressionAlgorithm() == QResource::NoCompression)
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
-    return resource.uncompressedData();
-}
-
 int RegisterWithQt(const QStringList& faces)
 {
     int registered = 0;
     for (const QString& face : faces) {
-        const QByteArray data = FaceData(face);
+        const QByteArray data = ReadResource(face);
         registered += !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
     }
     return registered;
