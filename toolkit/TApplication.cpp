@@ -1,13 +1,14 @@
 // The program's application object: makes and owns the windows, runs the message loop and ends the program.
 #include "toolkit/TApplication.h"
 
+#include "toolkit/IconPixels.h"
 #include "toolkit/PrivateFontSet.h"
+#include "toolkit/Resources.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TerminationSignals.h"
 #include "toolkit/ToolkitAccessibility.h"
 
 #include <QDir>
-#include <QIcon>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <algorithm>
@@ -23,7 +24,7 @@ TApplication::TApplication(int& argc, char** argv)
     // Ending is decided by the windows' own rules, not by the last window closing.
     setQuitOnLastWindowClosed(false);
     setDesktopFileName(QStringLiteral("cz.rozdily.Rozdily")); // the installed entry's id: docks match our windows to it
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/MAINICON.ico")));
+    setWindowIcon(IconFromPixels(ReadResource(QStringLiteral(":/pictures/MAINICON.pixels"))));
     InstallToolkitAccessibility();
     errorBox_
         = [](const QString& caption, const QString& message) { QMessageBox::critical(nullptr, caption, message); };
