@@ -7,7 +7,6 @@
 #include "toolkit/TLabel.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
@@ -84,10 +83,12 @@ void FontSetFailureTest::startsWithQtsFallback()
     QCOMPARE(error.count(u'\n'), 1);
     QVERIFY2(error.startsWith(QStringLiteral("tst_fontset_failure: ") + expected), qPrintable(error));
 
-    // Qt's own fallback: the system's fonts are listed, and the label still shows its text in some face.
-    QVERIFY2(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")),
-        qPrintable(QFontDatabase::families().join(u',')));
-    QVERIFY(!QFontInfo(Unit2::Form2 ? Unit2::Form2->font() : QApplication::font()).family().isEmpty());
+    // Qt's own fallback: the system's fonts are listed beside the embedded faces, if these could
+    // be registered at all, and the label still shows its text in some face.
+    const QStringList families = QFontDatabase::families();
+    QVERIFY2(families.contains(QStringLiteral("DejaVu Sans")), qPrintable(families.join(u',')));
+    if (refusal != Refusal::NoFace)
+        QVERIFY(families.contains(QStringLiteral("Tahoma")));
     const QRgb background = grab.pixel(grab.width() - 1, 0);
     int inked = 0;
     for (int y = 0; y < grab.height(); ++y)
