@@ -2,11 +2,14 @@
 #include "GameIdentity.h"
 #include "StartUp.h"
 #include "TApplication.h"
+#include "TButton.h"
 #include "TImage.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QSet>
 #include <cstdio>
 #include <cstdlib>
@@ -61,13 +64,29 @@ void PrintDecodes(const char* when)
     std::fflush(stdout);
 }
 
+// The player's click on a button: the press, then the release, which is what the clock times.
+void Click(QWidget* button, QElapsedTimer& clock)
+{
+    const QPointF centre = QRectF(button->rect()).center();
+    QMouseEvent press(
+        QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    clock.start();
+    QApplication::sendEvent(button, &release);
+}
+
 } // namespace
 
 // Usage: rozdily-first-frame            ends at once after the first frame (for timing)
 //        rozdily-first-frame --decodes  also plays on to the second window and counts decodes
+//        rozdily-first-frame --move-on  releases "Další obrázek" after the first frame, prints the
+//                                       microseconds to the second window's first frame, and ends
 int main(int argc, char** argv)
 {
     const bool countDecodes = argc > 1 && std::strcmp(argv[1], "--decodes") == 0;
+    const bool moveOn = argc > 1 && std::strcmp(argv[1], "--move-on") == 0;
     // The same application object as the game's, seeing only its own name.
     static char name[] = "rozdily-first-frame";
     int qtArgc = 1;
@@ -76,7 +95,17 @@ int main(int argc, char** argv)
 
     FrameWatch watch;
     application.installEventFilter(&watch);
-    watch.onFirstFrame = [countDecodes](TForm* form) {
+    QElapsedTimer clock;
+    watch.onFirstFrame = [countDecodes, moveOn, &clock](TForm* form) {
+        if (moveOn) {
+            if (form == Unit2::Form2) {
+                Click(Unit2::Form2->Button2, clock);
+                return;
+            }
+            std::printf("%lld\n", clock.nsecsElapsed() / 1000);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         if (!countDecodes) {
             // Nothing after the frame is part of the measurement, the bare window ends alike.
             std::fflush(stdout);

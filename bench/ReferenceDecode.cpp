@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
-ReferenceBitmap ReferenceDecode(const unsigned char* data, std::size_t size)
+ReferenceBitmap ReferenceDecode(const unsigned char* data, std::size_t size, ReferenceLayout layout)
 {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
@@ -14,13 +14,13 @@ ReferenceBitmap ReferenceDecode(const unsigned char* data, std::size_t size)
     jpeg_read_header(&info, TRUE);
     info.dct_method = JDCT_FLOAT;
     info.do_fancy_upsampling = TRUE;
-    info.out_color_space = JCS_RGB;
+    info.out_color_space = layout == ReferenceLayout::Bgra ? JCS_EXT_BGRA : JCS_RGB;
     jpeg_start_decompress(&info);
 
     ReferenceBitmap bitmap;
     bitmap.width = info.output_width;
     bitmap.height = info.output_height;
-    const std::size_t stride = std::size_t(info.output_width) * 3;
+    const std::size_t stride = std::size_t(info.output_width) * info.output_components;
     // Left uninitialised, as our decoder's buffer is: libjpeg writes every byte.
     bitmap.rgb = std::make_unique_for_overwrite<unsigned char[]>(stride * info.output_height);
     while (info.output_scanline < info.output_height) {

@@ -1,4 +1,5 @@
-// Benchmark: one full repaint of a picture window after decoding, or of a bare window drawing the same two bitmaps.
+// Benchmark: one repaint of a picture window's picture areas after decoding, or of a bare window drawing the same two
+// bitmaps.
 #include "GameIdentity.h"
 #include "JpegDecoder.h"
 #include "TApplication.h"
@@ -96,19 +97,18 @@ QImage Decoded(const char* resource)
 
 } // namespace
 
-// Usage: rozdily-bench-repaint ours|bare Form2|Form1 [window|areas|none]
-//   window (default) the whole window repainted once more after warming up
-//   areas            only the picture areas (or the bare window) repainted once more
+// Usage: rozdily-bench-repaint ours|bare Form2|Form1 areas|none
+//   areas            the picture areas (or the bare window) repainted once more after warming up
 //   none             nothing more: the warm-up alone, for subtracting
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ours|bare Form2|Form1 [window|areas|none]\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s ours|bare Form2|Form1 areas|none\n", argv[0]);
         return 2;
     }
     const bool ours = std::strcmp(argv[1], "ours") == 0;
     const bool first = std::strcmp(argv[2], "Form2") == 0;
-    const std::string what = argc > 3 ? argv[3] : "window";
+    const std::string what = argv[3];
     static char name[] = "rozdily-bench-repaint";
     int qtArgc = 1;
     char* qtArgv[] = { name, nullptr };
@@ -149,9 +149,7 @@ int main(int argc, char** argv)
     }
     WarmUp(window);
     const int before = count.paints;
-    if (what == "window")
-        BenchRepaintOnce(window);
-    else if (what == "areas")
+    if (what == "areas")
         BenchRepaintOnce(areas);
     if (what != "none" && count.paints == before) {
         std::fprintf(stderr, "the repaint painted nothing\n");

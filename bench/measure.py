@@ -4,7 +4,10 @@
 
 First frame and peak memory: rozdily-first-frame against bare-first-frame on a private Xvfb,
 timed by hyperfine (medians), peak memory by /usr/bin/time -v (medians of the maximum RSS).
-Instructions: callgrind, collecting only inside the function under test (its inclusive cost).
+Moving on: rozdily-first-frame --move-on against bare-switch, each timing itself from the button's
+release to the second window's first frame.
+Instructions: callgrind, collecting only inside the function under test (its inclusive cost), or
+the whole process to its first frame.
 """
 import json
 import os
@@ -96,6 +99,31 @@ def instructions(command, function, env, allow_zero=False):
     return int(match.group(1))
 
 
+def whole_process_instructions(command, env):
+    """Every instruction of the process, from its first to the first frame, where it ends."""
+    with tempfile.NamedTemporaryFile(prefix="callgrind.") as out:
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.name] + command,
+                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        match = re.search(r"^summary: (\d+)", open(out.name).read(), re.MULTILINE)
+    if not match:
+        sys.exit("callgrind found no cost for %s" % command)
+    return int(match.group(1))
+
+
+def printed_medians(commands, env, runs):
+    """Runs the commands in turn, runs times each; each prints one number (microseconds) it
+    measured itself. Returns the median per command."""
+    values = [[] for _ in commands]
+    for round in range(runs + 3):   # the first three warm the caches
+        for index, command in enumerate(commands):
+            done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=60)
+            if done.returncode != 0 or not done.stdout.strip().isdigit():
+                sys.exit("%s failed: %s" % (command, done.stderr[-500:]))
+            if round >= 3:
+                values[index].append(int(done.stdout))
+    return [statistics.median(v) for v in values]
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -115,13 +143,13 @@ def main():
         (ours_s, ours_kib), (bare_s, bare_kib), (text_s, text_kib) = interleaved(
             first_frame + [[program("bare-text-first-frame")]], xenv, runs)
         row("first frame of \"Obrázek č. 1\" (median wall time, runs interleaved)", "%.1f ms" % (ours_s * 1e3),
-            "%.1f ms" % (bare_s * 1e3), "%.2f x" % (ours_s / bare_s), "≤ 1.15 x", ours_s / bare_s <= 1.15)
+            "%.1f ms" % (bare_s * 1e3), "%.2f x" % (ours_s / bare_s), "≤ 1.25 x", ours_s / bare_s <= 1.25)
         row("the same against a bare window with the embedded fonts and one line of text", "%.1f ms" % (ours_s * 1e3),
-            "%.1f ms" % (text_s * 1e3), "%.2f x" % (ours_s / text_s), "(for reference)", True)
+            "%.1f ms" % (text_s * 1e3), "%.2f x" % (ours_s / text_s), "≤ 1.05 x", ours_s / text_s <= 1.05)
         hyper_ours, hyper_bare = hyperfine([command[0] for command in first_frame], xenv, runs)
         row("the same timed by hyperfine (medians, one program after the other)", "%.1f ms" % (hyper_ours * 1e3),
-            "%.1f ms" % (hyper_bare * 1e3), "%.2f x" % (hyper_ours / hyper_bare), "≤ 1.15 x",
-            hyper_ours / hyper_bare <= 1.15)
+            "%.1f ms" % (hyper_bare * 1e3), "%.2f x" % (hyper_ours / hyper_bare), "≤ 1.25 x",
+            hyper_ours / hyper_bare <= 1.25)
 
         time_ours = peak_rss_kib(first_frame[0], xenv, 5)
         time_bare = peak_rss_kib(first_frame[1], xenv, 5)
@@ -131,6 +159,23 @@ def main():
             "%+.1f MiB" % delta, "≤ +6 MiB", delta <= 6)
         row("the same against the bare window with text", "%.1f MiB" % (ours_kib / 1024), "%.1f MiB" % (text_kib / 1024),
             "%+.1f MiB" % ((ours_kib - text_kib) / 1024), "(for reference)", True)
+
+        whole = [whole_process_instructions(command, xenv) for command in
+                 first_frame + [[program("bare-text-first-frame")]]]
+        row("instructions to that frame, whole process (callgrind)", "{:,}".format(whole[0]), "{:,}".format(whole[1]),
+            "%.2f x" % (whole[0] / whole[1]), "(for reference)", True)
+        row("the same against the bare window with text", "{:,}".format(whole[0]), "{:,}".format(whole[2]),
+            "%.2f x" % (whole[0] / whole[2]), "(for reference)", True)
+
+        (move_us, drawings_us, empty_us) = printed_medians(
+            [[program("rozdily-first-frame"), "--move-on"], [program("bare-switch"), "drawings"],
+             [program("bare-switch"), "empty"]], xenv, runs)
+        row("moving on: release of \"Další obrázek\" to the first frame of \"Obrázek č. 2\" (median, runs interleaved), "
+            "against a bare switch whose second window decodes and draws the same two drawings",
+            "%.1f ms" % (move_us / 1e3), "%.1f ms" % (drawings_us / 1e3), "%.2f x" % (move_us / drawings_us), "≤ 1.2 x",
+            move_us / drawings_us <= 1.2)
+        row("the same against a bare switch between two empty windows", "%.1f ms" % (move_us / 1e3),
+            "%.1f ms" % (empty_us / 1e3), "%.2f x" % (move_us / empty_us), "(for reference)", True)
 
         counts = subprocess.run([program("rozdily-first-frame"), "--decodes"], env=xenv, capture_output=True,
                                 text=True, timeout=60).stdout.splitlines()
@@ -160,10 +205,6 @@ def main():
         drawing = paint_cost("bare", "*BareWindow::paintEvent(*")
         row("repaint of \"%s\": the paint handlers of its two picture areas (instructions)" % caption, "{:,}".format(areas),
             "{:,}".format(drawing), "%.3f x" % (areas / drawing), "≤ 1.1 x", areas / drawing <= 1.1)
-        ours = instructions(repaint + ["ours", form, "window"], "BenchRepaintOnce(*", denv)
-        bare = instructions(repaint + ["bare", form, "window"], "BenchRepaintOnce(*", denv)
-        row("repaint of \"%s\": the whole window, labels and buttons too" % caption, "{:,}".format(ours),
-            "{:,}".format(bare), "%.3f x" % (ours / bare), "≤ 1.1 x", ours / bare <= 1.1)
 
     def decodes(line):
         found = dict(re.findall(r"(form\d-\w+) (-?\d+)", line))

@@ -8,7 +8,8 @@ ApplicationIdentity GameIdentity()
     ApplicationIdentity identity;
     // The id of the installed desktop entry, the metainfo component and the icon alike.
     identity.desktopFileName = QStringLiteral("cz.rozdily.Rozdily");
-    identity.icon = QStringLiteral(":/pictures/MAINICON.ico");
+    // MAINICON as plain pixels, made from the .ico at build time: setting it reads no image file.
+    identity.icon = QStringLiteral(":/pictures/MAINICON.pixels");
     // The Tahoma-metric faces embedded at build time, which give the labels their stored widths.
     const QDir fonts(QStringLiteral(":/fonts"));
     for (const QString& file : fonts.entryList(QDir::Files))

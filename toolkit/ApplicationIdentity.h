@@ -8,7 +8,8 @@ struct ApplicationIdentity {
     // The installed desktop entry's name without ".desktop": docks and window lists match the
     // windows to that entry by it. Empty: none is set.
     QString desktopFileName;
-    // The application icon, a resource path (":/..."), shown by every window and the taskbar entry.
+    // The application icon as plain pixels (IconPixels.h), a resource path (":/..."), shown by
+    // every window and the taskbar entry.
     QString icon;
     // Font faces embedded in the program (resource paths), registered once by Initialize.
     QStringList fonts;

@@ -1,12 +1,13 @@
 // The program's application object: makes and owns the windows, runs the message loop and ends the program.
 #include "TApplication.h"
 
+#include "IconPixels.h"
+#include "PrivateFontSet.h"
+#include "Resources.h"
 #include "TForm.h"
 #include "TerminationSignals.h"
 #include "ToolkitAccessibility.h"
 
-#include <QFontDatabase>
-#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSessionManager>
@@ -38,7 +39,7 @@ TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
     if (!identity.desktopFileName.isEmpty())
         setDesktopFileName(identity.desktopFileName);
     if (!identity.icon.isEmpty())
-        setWindowIcon(QIcon(identity.icon));
+        setWindowIcon(IconFromPixels(ReadResource(identity.icon)));
     InstallToolkitAccessibility();
     // Desktop shutdown, logout and termination signals end the program without a question.
     connect(terminationSignals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);
@@ -61,8 +62,8 @@ void TApplication::Initialize()
     if (fontsRegistered_)
         return;
     fontsRegistered_ = true;
-    for (const QString& font : fonts_)
-        QFontDatabase::addApplicationFont(font);
+    // Before anything asks Qt for a font, so that Qt's font database holds the given faces only.
+    PrivateFontSet::Install(fonts_);
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> clearReference)

@@ -1,17 +1,17 @@
 // What a picture area holds: its graphic, loaded from an embedded resource, or nothing.
 #include "TPicture.h"
 
-#include <QFile>
+#include "Resources.h"
+
 #include <QFileInfo>
 
 void TPicture::LoadFromResource(const QString& path)
 {
     if (!path.startsWith(u":/"))
         throw PictureError(QStringLiteral("\"%1\" is no embedded resource (\":/...\")").arg(path).toStdString());
-    QFile file(path);
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
         throw PictureError(QStringLiteral("there is no embedded resource \"%1\"").arg(path).toStdString());
-    LoadFromStream(file.readAll());
+    LoadFromStream(ReadResource(path));
 }
 
 void TPicture::LoadFromStream(const QByteArray& stream)

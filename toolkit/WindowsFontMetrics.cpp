@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QRawFont>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,20 @@ int ReadUInt16(const QByteArray& table, qsizetype offset)
 } // namespace
 
 WindowsFontMetrics WindowsFontMetrics::Of(const QFont& font)
+{
+    // Every label asks, and a window has a few fonts for many labels: reading the tables means
+    // loading a font engine each time. The faces do not change while the program runs.
+    // A handful of fonts: a plain list, compared field by field, beats building keys.
+    static std::vector<std::pair<QFont, WindowsFontMetrics>> known;
+    for (const auto& [knownFont, metrics] : known)
+        if (knownFont == font)
+            return metrics;
+    const WindowsFontMetrics metrics = Read(font);
+    known.emplace_back(font, metrics);
+    return metrics;
+}
+
+WindowsFontMetrics WindowsFontMetrics::Read(const QFont& font)
 {
     const QRawFont raw = QRawFont::fromFont(font);
     const double pixelSize = font.pixelSize() > 0 ? font.pixelSize() : raw.pixelSize();

@@ -10,4 +10,7 @@ struct WindowsFontMetrics {
     int ascent = 0; // baseline offset from the top of a line
 
     static WindowsFontMetrics Of(const QFont& font);
+
+private:
+    static WindowsFontMetrics Read(const QFont& font);
 };

@@ -195,8 +195,10 @@ class Desktop:
         self.move(*centre(confirm))
         self.tool(["xdotool", "click", "1"])
 
-    def start_game(self):
+    def start_game(self, extra_env=None):
         env = dict(self.env, QT_QPA_PLATFORM="xcb", **self.game_env)
+        env.pop("FONTCONFIG_FILE", None)
+        env.update(extra_env or {})
         self.game = subprocess.Popen([self.executable], env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.processes.append(self.game)
@@ -558,6 +560,61 @@ def case_pictures(desk):
     expect(desk.game_exit_code() == 0, "exit code after Konec")
 
 
+HOSTILE_FONTCONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "hostile-fontconfig")
+AWAY = (1279, 1)   # a point of the screen that no window of the game covers
+
+
+def client_grab(desk, name):
+    x, y = desk.origin(name)
+    width, height = desk.client_size(name)
+    return desk.screenshot().region(x, y, width, height)
+
+
+def grab_when(desk, name, expected):
+    """The window's client area once it has stopped changing, or once it shows expected."""
+    last = []
+
+    def settled():
+        grab = client_grab(desk, name)
+        done = grab == expected if expected is not None else bool(last) and grab == last[0]
+        last[:] = [grab]
+        return done
+
+    try:
+        desk.wait(settled, "%s to settle" % name)
+    except Failure:
+        if expected is None:
+            raise
+        wrong = sum(1 for a, e in zip(last[0], expected) if a != e) + abs(len(last[0]) - len(expected))
+        raise Failure("%d pixels of %s differ from a start with the plain font configuration" % (wrong, name))
+    return last[0]
+
+
+def play_for_grabs(desk, env, expected=(None, None)):
+    """Both windows with every text showing (evaluated), grabbed with the pointer away."""
+    desk.move(*AWAY)
+    desk.start_game(env)
+    grabs = []
+    for name, want in zip((FIRST, SECOND), expected):
+        if name == SECOND:
+            next_picture(desk)
+            desk.move(*AWAY)
+        compare_areas(desk, name)
+        desk.key("Return")
+        desk.wait(lambda: evaluation_shown(desk, name), "Return to show the evaluation in " + name)
+        grabs.append(grab_when(desk, name, want))
+    desk.click(SECOND, centre(BUTTON2[SECOND]))
+    expect(desk.game_exit_code() == 0, "exit code after Konec")
+    return grabs
+
+
+def case_fonts(desk):
+    plain = play_for_grabs(desk, {})
+    hostile = {"XDG_CONFIG_HOME": os.path.join(HOSTILE_FONTCONFIG, "config"),
+               "FONTCONFIG_FILE": os.path.join(HOSTILE_FONTCONFIG, "fonts.conf")}
+    play_for_grabs(desk, hostile, plain)
+
+
 def case_end_session(desk):
     desk.start_game()
     # The game has joined the session once its client leader carries the session's client id.
@@ -885,6 +942,7 @@ CASES = {
     "minimize": case_minimize,
     "scroll": case_scroll,
     "pictures": case_pictures,
+    "fonts": case_fonts,
     "end-konec": case_end_konec,
     "end-close-first": case_end_close_first,
     "end-alt-f4": case_end_alt_f4,

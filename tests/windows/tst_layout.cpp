@@ -10,6 +10,8 @@
 #include "Unit2.h"
 
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -25,6 +27,7 @@ private slots:
     void windows();
     void autoSizeFollowsText_data();
     void autoSizeFollowsText();
+    void applicationIcon();
 
 private:
     std::unique_ptr<GameFixture> fixture_;
@@ -252,6 +255,19 @@ void LayoutTest::autoSizeFollowsText()
     QCOMPARE(label14->pos(), QPoint(552, 480));
     QCOMPARE(label14->height(), 33);
     QCOMPARE(label14->size(), label14->MeasuredSize());
+}
+
+void LayoutTest::applicationIcon()
+{
+    // The program sets the icon from pixels made at build time; they must be MAINICON's, as Qt
+    // reads the icon file itself, transparency included.
+    const QImage expected = QImage(QStringLiteral(":/pictures/MAINICON.ico")).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(expected.size(), QSize(32, 32));
+    const QIcon icon = QApplication::windowIcon();
+    QCOMPARE(icon.availableSizes(), QList<QSize>({ QSize(32, 32) }));
+    const QImage actual = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(actual, expected);
+    QVERIFY(Unit2::Form2->windowIcon().cacheKey() == icon.cacheKey());
 }
 
 ROZDILY_TEST_MAIN(LayoutTest)
