@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""Plays the real rozdily executable as a native Wayland client of KDE's kwin_wayland, run headless."""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
+from session import Failure, Session, expect, run_case  # noqa: E402
+from kwin import Image, KWin  # noqa: E402
+# The window's rectangles as the X11 driver knows them, in client coordinates.
+from driver import (AREA, BARE_POINT, BUTTON1, BUTTON2, CONTENT_HEIGHT, FIRST, FOUND_NUMBER, HOT_SPOTS,  # noqa: E402
+                    INSTRUCTIONS, NOT_FOUND_NUMBER, PICTURES, SECOND, centre, expected_areas)
+
+CLIENT_SIZE = (652, 735)
+
+
+class Game:
+    """The game on one KWin: where its windows are, and playing them by the pointer and keys."""
+
+    def __init__(self, kwin, args):
+        self.kwin = kwin
+        self.args = args
+        self.scroll = {FIRST: (0, 0), SECOND: (0, 0)}
+
+    def start(self):
+        self.kwin.start_game(self.args.executable)
+        window = self.kwin.session.wait(lambda: self.kwin.window(FIRST), "the first window to be shown")
+        self.kwin.session.wait(lambda: self.active() == FIRST, "the first window to become active")
+        return window
+
+    def active(self):
+        return next((w.caption for w in self.kwin.windows() if w.active), None)
+
+    def captions(self):
+        """Captions of the game's windows that are on the screen."""
+        return sorted(w.caption for w in self.kwin.windows() if not w.minimized)
+
+    def on_screen(self, caption, rect):
+        """A client rectangle in logical screen coordinates, following the window's scrolling."""
+        window = self.kwin.window(caption)
+        if not window:
+            raise Failure("%s is not on the screen" % caption)
+        dx, dy = self.scroll[caption]
+        return window.client[0] + rect[0] - dx, window.client[1] + rect[1] - dy, rect[2], rect[3]
+
+    def click(self, caption, point):
+        x, y, _, _ = self.on_screen(caption, (point[0], point[1], 0, 0))
+        self.kwin.click(x, y)
+
+    def red(self, caption, rect):
+        return self.kwin.area(*self.on_screen(caption, rect)).red_pixels()
+
+    def wait_red(self, caption, rect, what):
+        self.kwin.session.wait(lambda: self.red(caption, rect) > 10, what)
+
+    def evaluation_shown(self, caption):
+        return self.red(caption, FOUND_NUMBER) > 10 and self.red(caption, NOT_FOUND_NUMBER) > 10
+
+    def next_picture(self):
+        self.click(FIRST, centre(BUTTON2[FIRST]))
+        self.kwin.session.wait(lambda: self.captions() == [SECOND], "only the second window on the screen")
+        self.kwin.session.wait(lambda: self.active() == SECOND, "the second window to become active")
+
+    def konec(self):
+        self.click(SECOND, centre(BUTTON2[SECOND]))
+        expect(self.kwin.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+
+    def hot_spots(self, caption):
+        """Clicks the centre of each hot spot of the window: it marks its own X and no other."""
+        spots = HOT_SPOTS[caption]
+        for name, rect in spots.items():
+            self.click(caption, centre(rect))
+            self.wait_red(caption, rect, "the X in %s of %s" % (name, caption))
+        found = {name for name, rect in spots.items() if self.red(caption, rect) > 10}
+        expect(found == set(spots), "%s shows marks in %s" % (caption, sorted(found)))
+        return len(spots)
+
+    def save(self, caption, path):
+        window = self.kwin.window(caption)
+        self.kwin.area(*window.frame).save_png(path)
+        print("saved %s as %s" % (caption, path))
+
+
+def decoded(args, name):
+    result = subprocess.run([args.decoder, os.path.join(args.pictures, name)], capture_output=True, timeout=10)
+    if result.returncode != 0:
+        raise Failure("decoding %s: %s" % (name, result.stderr.decode(errors="replace").strip()))
+    return Image.from_ppm(result.stdout)
+
+
+# --- the cases -------------------------------------------------------------------------------------
+
+def case_start(game):
+    window = game.start()
+    windows = game.kwin.windows()
+    expect([w.caption for w in windows] == [FIRST], "windows at start: %s" % windows)
+    expect(window.app_id == "cz.rozdily.Rozdily", "the app id is %r" % window.app_id)
+    expect(window.pid == game.kwin.game.pid, "the window belongs to pid %d, not the game" % window.pid)
+    expect(game.red(FIRST, FOUND_NUMBER) == 0, "an evaluation is shown before any")
+    # KWin runs without Xwayland and the session has no DISPLAY, so a window at all means a native
+    # Wayland client; the platform plugin the game loaded says so too.
+    with open("/proc/%d/maps" % game.kwin.game.pid) as maps:
+        plugins = {line.split("/")[-1].strip() for line in maps if "/platforms/" in line}
+    expect(any("wayland" in plugin for plugin in plugins), "the game runs on the platform plugin %s" % plugins)
+    game.kwin.act(FIRST, "c.closeWindow();")
+    expect(game.kwin.game_exit_code("the first window was closed") == 0, "exit code after closing is not 0")
+
+
+def case_client_size(game):
+    window = game.start()
+    print("client area %d x %d, frame %d x %d" % (window.client[2], window.client[3], window.frame[2],
+                                                  window.frame[3]))
+    expect(window.frame[3] > window.client[3], "KWin drew no title bar (is the Breeze decoration installed?)")
+    expect(tuple(window.client[2:]) == CLIENT_SIZE, "the client area is %d x %d, not %d x %d"
+           % (window.client[2], window.client[3], *CLIENT_SIZE))
+    game.next_picture()
+    second = game.kwin.window(SECOND)
+    expect(tuple(second.client[2:]) == CLIENT_SIZE, "the second window's client area is %d x %d"
+           % tuple(second.client[2:]))
+    game.konec()
+
+
+def compare_areas(game, caption):
+    upper, lower = (decoded(game.args, picture) for picture in PICTURES[caption])
+    x, y, _, _ = game.on_screen(caption, (0, 0, 0, 0))
+    last = {}
+
+    def matches():
+        colour = game.kwin.area(x + BARE_POINT[0], y + BARE_POINT[1], 1, 1).pixel(0, 0)
+        expected = expected_areas(upper, lower, colour)
+        shot = game.kwin.area(x, y, AREA[0], 360 + AREA[1])
+        actual = shot.region(0, 0, shot.width, shot.height)
+        wrong = [i for i, (a, e) in enumerate(zip(actual, expected)) if a != e]
+        last.update(count=len(wrong), first=wrong[:5], actual=actual, expected=expected)
+        return not wrong and len(actual) == len(expected)
+
+    try:
+        game.kwin.session.wait(matches, "the picture areas of %s to show the drawings" % caption)
+    except Failure:
+        details = ", ".join("(%d,%d) shows %s instead of %s" % (i % AREA[0], i // AREA[0], last["actual"][i],
+                                                               last["expected"][i]) for i in last["first"])
+        raise Failure("%d pixels of %s's picture areas differ: %s" % (last["count"], caption, details))
+
+
+def case_pictures(game):
+    game.start()
+    compare_areas(game, FIRST)
+    game.next_picture()
+    compare_areas(game, SECOND)
+    game.konec()
+
+
+def case_hot_spots(game, screenshots=None):
+    game.start()
+    hits = game.hot_spots(FIRST)
+    if screenshots:
+        game.save(FIRST, screenshots % 1)
+    game.next_picture()
+    hits += game.hot_spots(SECOND)
+    if screenshots:
+        game.save(SECOND, screenshots % 2)
+    print("hot spots hit: %d of 10" % hits)
+    game.konec()
+
+
+def case_evaluation(game):
+    game.start()
+    game.click(FIRST, centre(HOT_SPOTS[FIRST]["Label10"]))
+    game.wait_red(FIRST, HOT_SPOTS[FIRST]["Label10"], "the X in Label10")
+    # The focus is on Hodnocení from the start, so Return evaluates.
+    game.kwin.key("Return")
+    game.kwin.session.wait(lambda: game.evaluation_shown(FIRST), "Return to show the evaluation")
+    expect(game.captions() == [FIRST], "the evaluation changed the windows: %s" % game.captions())
+    game.next_picture()
+    game.kwin.key("Return")
+    game.kwin.session.wait(lambda: game.evaluation_shown(SECOND), "Return to evaluate in the second window")
+    game.konec()
+
+
+def case_next(game):
+    game.start()
+    game.next_picture()
+    events = [(what, caption) for what, _, caption in game.kwin.window_events()]
+    expect(events[:3] == [("added", FIRST), ("added", SECOND), ("removed", FIRST)],
+           "KWin's record of windows at moving on: %s" % game.kwin.window_events())
+    stamps = {(what, caption): stamp for what, stamp, caption in game.kwin.window_events()}
+    print("the second window was added %d ms before the first was removed"
+          % (stamps[("removed", FIRST)] - stamps[("added", SECOND)]))
+    # The focus is on the second window's own Hodnocení.
+    game.kwin.key("Return")
+    game.kwin.session.wait(lambda: game.evaluation_shown(SECOND), "Return to evaluate in the second window")
+    expect(game.captions() == [SECOND], "the first window came back")
+    game.konec()
+
+
+def minimise_and_restore(game, caption):
+    game.kwin.act(caption, "c.minimized = true;")
+    game.kwin.session.wait(lambda: not game.kwin.window(caption), "%s to be minimised" % caption)
+    game.kwin.act(caption, "c.minimized = false; workspace.activeClient = c;")
+    game.kwin.session.wait(lambda: game.kwin.window(caption) and game.active() == caption,
+                           "%s to be restored and active" % caption)
+    expect(game.captions() == [caption], "restoring %s shows %s" % (caption, game.captions()))
+
+
+def case_minimize(game):
+    game.start()
+    minimise_and_restore(game, FIRST)
+    game.next_picture()
+    minimise_and_restore(game, SECOND)
+    # The focus is where it was: on Hodnocení.
+    game.kwin.key("Return")
+    game.kwin.session.wait(lambda: game.evaluation_shown(SECOND), "Return to evaluate after restoring")
+    game.konec()
+
+
+def case_end_konec(game):
+    game.start()
+    game.next_picture()
+    game.konec()
+
+
+def case_end_close_first(game):
+    game.start()
+    game.kwin.act(FIRST, "c.closeWindow();")
+    expect(game.kwin.game_exit_code("KWin closed the first window") == 0, "exit code after closing is not 0")
+
+
+def case_end_close_second(game):
+    game.start()
+    game.next_picture()
+    game.kwin.act(SECOND, "c.closeWindow();")
+    expect(game.kwin.game_exit_code("KWin closed the second window") == 0, "exit code after closing is not 0")
+    expect(game.kwin.windows() == [], "a window is left: %s" % game.kwin.windows())
+
+
+def case_end_sigterm(game):
+    game.start()
+    game.next_picture()
+    os.kill(game.kwin.game.pid, signal.SIGTERM)
+    expect(game.kwin.game_exit_code("SIGTERM") == 0, "exit code after SIGTERM is not 0")
+
+
+def case_small_screen(game):
+    """A 1280 x 720 screen at 150 %: the window fits the work area and scrolls."""
+    game.start()
+    game.next_picture()
+    window = game.kwin.window(SECOND)
+    frame, area = window.frame, window.work_area
+    print("work area %s, frame %s, client %s" % (area, frame, window.client))
+    expect(area[0] <= frame[0] and area[1] <= frame[1] and frame[0] + frame[2] <= area[0] + area[2]
+           and frame[1] + frame[3] <= area[1] + area[3], "the window %s is not inside the work area %s" % (frame, area))
+    width, height = window.client[2], window.client[3]
+    expect(height < CONTENT_HEIGHT, "the client area is %d px high, the content needs no scrolling" % height)
+    bar = game.kwin.area(*game.on_screen(SECOND, (width - 12, 0, 12, height)))
+    expect(len(set(bar.region(0, 0, bar.width, bar.height))) > 1, "no vertical scroll bar")
+    # The wheel over the content scrolls it down to its end: the instructions then show further up.
+    instructions = game.kwin.area(*game.on_screen(SECOND, INSTRUCTIONS))
+    offset = CONTENT_HEIGHT - height
+    x, y, _, _ = game.on_screen(SECOND, (300, 300, 0, 0))
+    game.kwin.move(x, y)
+
+    def scrolled():
+        game.scroll[SECOND] = (0, offset)
+        now = game.kwin.area(*game.on_screen(SECOND, INSTRUCTIONS))
+        game.scroll[SECOND] = (0, 0)
+        if now.rgb == instructions.rgb:
+            return True
+        game.kwin.wheel(1)
+        return False
+    game.kwin.session.wait(scrolled, "the wheel to scroll the content to its end, %d px up" % offset)
+    game.scroll[SECOND] = (0, offset)
+    # The hot spots moved with the pictures: a click where the scrolled difference shows marks it.
+    spot = HOT_SPOTS[SECOND]["Label10"]
+    game.click(SECOND, centre(spot))
+    game.wait_red(SECOND, spot, "the X in the scrolled Label10")
+    game.konec()
+
+
+def case_two_outputs(game):
+    """With two screens, the second window opens on the screen of the first."""
+    game.start()
+    first = game.kwin.window(FIRST)
+    target = 1 - first.screen
+    game.kwin.act(FIRST, "workspace.sendClientToScreen(c, %d);" % target)
+    game.kwin.session.wait(lambda: game.kwin.window(FIRST).screen == target, "the first window to move screens")
+    # The pointer stays on the other screen; the keyboard moves on (Tab from Hodnocení to Další obrázek).
+    game.kwin.move(20, 20) if target == 1 else game.kwin.move(1280 + 20, 20)
+    game.kwin.key("Tab", "space")
+    game.kwin.session.wait(lambda: game.captions() == [SECOND], "only the second window on the screen")
+    second = game.kwin.window(SECOND)
+    print("first window on screen %d, second on screen %d" % (target, second.screen))
+    expect(second.screen == target, "the second window opened on screen %d, the first was on %d"
+           % (second.screen, target))
+    game.konec()
+
+
+CASES = {
+    # name: (case, compositor options)
+    "start": (case_start, {}),
+    "client-size": (case_client_size, {}),
+    "pictures": (case_pictures, {}),
+    "hot-spots": (case_hot_spots, {}),
+    "evaluation": (case_evaluation, {}),
+    "next": (case_next, {}),
+    "minimize": (case_minimize, {}),
+    "end-konec": (case_end_konec, {}),
+    "end-close-first": (case_end_close_first, {}),
+    "end-close-second": (case_end_close_second, {}),
+    "end-sigterm": (case_end_sigterm, {}),
+    "scale-1.5": (case_hot_spots, {"scale": 1.5}),
+    "small-screen": (case_small_screen, {"width": 1280, "height": 720, "scale": 1.5}),
+    "two-outputs": (case_two_outputs, {"outputs": 2}),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--executable", required=True)
+    parser.add_argument("--decoder", required=True, help="decode_picture, the game's decoder as a tool")
+    parser.add_argument("--pictures", required=True, help="the directory of the embedded drawings")
+    parser.add_argument("--fake-input", required=True, help="our fake-input client of KWin")
+    parser.add_argument("--screenshots", help="save each window as PATTERN %% window number (hot-spot cases)")
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    for name in ("executable", "decoder", "pictures", "fake_input"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    case, options = CASES[args.case]
+
+    def body():
+        with Session("kwin-" + args.case) as session:
+            game = Game(KWin(session, args.fake_input, **options), args)
+            if case is case_hot_spots and args.screenshots:
+                case(game, args.screenshots)
+            else:
+                case(game)
+            game.kwin.session.stop(game.kwin.game)
+    return run_case("kwin " + args.case, body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
