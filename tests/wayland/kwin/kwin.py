@@ -185,12 +185,11 @@ workspace.clientRemoved.connect(function (c) {
         return events
 
     def windows(self):
-        """The normal windows KWin manages, in its stacking order."""
+        """Every window KWin manages (the game's are its only clients)."""
         lines = self.script("""
 var clients = workspace.clientList();
 for (var i = 0; i < clients.length; ++i) {
     var c = clients[i];
-    if (!c.normalWindow) continue;
     var f = c.frameGeometry, b = c.bufferGeometry, a = workspace.clientArea(KWin.MaximizeArea, c);
     say(JSON.stringify({caption: c.caption, resourceClass: String(c.resourceClass), internalId: String(c.internalId),
         frame: [f.x, f.y, f.width, f.height], client: [b.x, b.y, b.width, b.height],
@@ -219,10 +218,13 @@ for (var i = 0; i < clients.length; ++i) {
 
     def start_game(self, executable, env=None):
         """The game on KWin's socket as a native Wayland client; returns its process."""
-        self.game = self.session.spawn([executable], name="rozdily",
-                                       env=dict({"WAYLAND_DISPLAY": self.session.wayland_socket,
-                                                 "QT_QPA_PLATFORM": "wayland", "QT_QPA_PLATFORMTHEME": ""},
-                                                **(env or {})))
+        variables = {"WAYLAND_DISPLAY": self.session.wayland_socket, "QT_QPA_PLATFORM": "wayland",
+                     "QT_QPA_PLATFORMTHEME": ""}
+        if "ASAN_OPTIONS" in self.session.env:
+            # Qt's Wayland plugin has no frame pointers: only the slow unwinder gives leak reports the
+            # whole stack that the suppressions of its own leaks match on.
+            variables["ASAN_OPTIONS"] = self.session.env["ASAN_OPTIONS"] + ":fast_unwind_on_malloc=0"
+        self.game = self.session.spawn([executable], name="rozdily", env=dict(variables, **(env or {})))
         return self.game
 
     def game_exit_code(self, after):

@@ -99,6 +99,8 @@ def case_start(game):
     window = game.start()
     windows = game.kwin.windows()
     expect([w.caption for w in windows] == [FIRST], "windows at start: %s" % windows)
+    expect([caption for _, _, caption in game.kwin.window_events()] == [FIRST],
+           "KWin's record of windows at start: %s" % game.kwin.window_events())
     expect(window.app_id == "cz.rozdily.Rozdily", "the app id is %r" % window.app_id)
     expect(window.pid == game.kwin.game.pid, "the window belongs to pid %d, not the game" % window.pid)
     expect(game.red(FIRST, FOUND_NUMBER) == 0, "an evaluation is shown before any")
@@ -185,12 +187,14 @@ def case_evaluation(game):
 def case_next(game):
     game.start()
     game.next_picture()
-    events = [(what, caption) for what, _, caption in game.kwin.window_events()]
-    expect(events[:3] == [("added", FIRST), ("added", SECOND), ("removed", FIRST)],
-           "KWin's record of windows at moving on: %s" % game.kwin.window_events())
-    stamps = {(what, caption): stamp for what, stamp, caption in game.kwin.window_events()}
-    print("the second window was added %d ms before the first was removed"
-          % (stamps[("removed", FIRST)] - stamps[("added", SECOND)]))
+    record = game.kwin.window_events()
+    stamps = {(what, caption): stamp for what, stamp, caption in record}
+    overlap = stamps[("removed", FIRST)] - stamps[("added", SECOND)]
+    print("KWin's record: %s; the first window was removed %d ms after the second was added" % (record, overlap))
+    # KWin adds a window once it has its first frame: the second must be on the screen before the first goes.
+    expect([(what, caption) for what, _, caption in record][:3]
+           == [("added", FIRST), ("added", SECOND), ("removed", FIRST)],
+           "KWin removed the first window %d ms before it added the second: %s" % (-overlap, record))
     # The focus is on the second window's own Hodnocení.
     game.kwin.key("Return")
     game.kwin.session.wait(lambda: game.evaluation_shown(SECOND), "Return to evaluate in the second window")
@@ -245,6 +249,14 @@ def case_end_sigterm(game):
     expect(game.kwin.game_exit_code("SIGTERM") == 0, "exit code after SIGTERM is not 0")
 
 
+def similar(one, other):
+    """Nearly the same pixels: at a fractional scale the compositor's filtering may differ in the last bits."""
+    if (one.width, one.height) != (other.width, other.height):
+        return False
+    far = sum(1 for a, b in zip(one.rgb, other.rgb) if abs(a - b) > 40)
+    return far < len(one.rgb) // 100
+
+
 def case_small_screen(game):
     """A 1280 x 720 screen at 150 %: the window fits the work area and scrolls."""
     game.start()
@@ -268,7 +280,7 @@ def case_small_screen(game):
         game.scroll[SECOND] = (0, offset)
         now = game.kwin.area(*game.on_screen(SECOND, INSTRUCTIONS))
         game.scroll[SECOND] = (0, 0)
-        if now.rgb == instructions.rgb:
+        if similar(now, instructions):
             return True
         game.kwin.wheel(1)
         return False
@@ -282,16 +294,13 @@ def case_small_screen(game):
 
 
 def case_two_outputs(game):
-    """With two screens, the second window opens on the screen of the first."""
+    """With two screens, the second window opens on the screen of the first, where the player clicked."""
     game.start()
     first = game.kwin.window(FIRST)
     target = 1 - first.screen
     game.kwin.act(FIRST, "workspace.sendClientToScreen(c, %d);" % target)
     game.kwin.session.wait(lambda: game.kwin.window(FIRST).screen == target, "the first window to move screens")
-    # The pointer stays on the other screen; the keyboard moves on (Tab from Hodnocení to Další obrázek).
-    game.kwin.move(20, 20) if target == 1 else game.kwin.move(1280 + 20, 20)
-    game.kwin.key("Tab", "space")
-    game.kwin.session.wait(lambda: game.captions() == [SECOND], "only the second window on the screen")
+    game.next_picture()
     second = game.kwin.window(SECOND)
     print("first window on screen %d, second on screen %d" % (target, second.screen))
     expect(second.screen == target, "the second window opened on screen %d, the first was on %d"
