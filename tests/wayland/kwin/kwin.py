@@ -8,12 +8,11 @@ import shutil
 import subprocess
 import sys
 import threading
-import time
 
 import dbus
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from session import Failure, Session, WAIT, wait_for  # noqa: E402
+from session import WAIT, Failure  # noqa: E402
 
 LEFT_BUTTON = 272
 # evdev key codes
@@ -118,7 +117,7 @@ class KWin:
              "--socket", session.wayland_socket],
             name="kwin_wayland", essential=True,
             env={"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1",
-                 "QT_LOGGING_RULES": "kwin_scripting.debug=true;js.debug=true", "QT_QPA_PLATFORM": ""})
+                 "QT_LOGGING_RULES": "kwin_scripting.debug=true;js.debug=true"})
         self.bus = dbus.bus.BusConnection(session.session_bus)
         session.wait(lambda: self.bus.name_has_owner("org.kde.KWin.ScreenShot2")
                      and os.path.exists(os.path.join(session.runtime, session.wayland_socket)),
@@ -228,7 +227,9 @@ for (var i = 0; i < clients.length; ++i) {
         return self.game
 
     def game_exit_code(self, after):
-        return self.session.wait_exit(self.game, after)
+        code = self.session.wait_exit(self.game, after)
+        print("the game ended with exit code %d after %s" % (code, after))
+        return code
 
     # --- input -----------------------------------------------------------------------------------
 

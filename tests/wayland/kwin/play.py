@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
 from session import Failure, Session, expect, run_case  # noqa: E402
 from kwin import Image, KWin  # noqa: E402
 # The window's rectangles as the X11 driver knows them, in client coordinates.
-from driver import (AREA, BARE_POINT, BUTTON1, BUTTON2, CONTENT_HEIGHT, FIRST, FOUND_NUMBER, HOT_SPOTS,  # noqa: E402
+from driver import (AREA, BARE_POINT, BUTTON2, CONTENT_HEIGHT, FIRST, FOUND_NUMBER, HOT_SPOTS,  # noqa: E402
                     INSTRUCTIONS, NOT_FOUND_NUMBER, PICTURES, SECOND, centre, expected_areas)
 
 CLIENT_SIZE = (652, 735)
@@ -158,7 +158,8 @@ def case_pictures(game):
 
 
 def case_hot_spots(game, screenshots=None):
-    game.start()
+    window = game.start()
+    print("at scale %g: client area %d x %d at %d, %d" % (game.kwin.scale, *window.client[2:], *window.client[:2]))
     hits = game.hot_spots(FIRST)
     if screenshots:
         game.save(FIRST, screenshots % 1)
