@@ -271,27 +271,56 @@ def case_small_screen(game):
     expect(height < CONTENT_HEIGHT, "the client area is %d px high, the content needs no scrolling" % height)
     bar = game.kwin.area(*game.on_screen(SECOND, (width - 12, 0, 12, height)))
     expect(len(set(bar.region(0, 0, bar.width, bar.height))) > 1, "no vertical scroll bar")
-    # The wheel over the content scrolls it down to its end: the instructions then show further up.
-    instructions = game.kwin.area(*game.on_screen(SECOND, INSTRUCTIONS))
-    offset = CONTENT_HEIGHT - height
+    # The wheel over the content scrolls it down to its end: the pictures and the instructions beside
+    # them move up together, by as much as the content is taller than the view.
+    pictures_strip = (0, 0, AREA[0], height)
+    text_strip = (INSTRUCTIONS[0], 0, INSTRUCTIONS[2], height)
+    before = [game.kwin.area(*game.on_screen(SECOND, strip)) for strip in (pictures_strip, text_strip)]
     x, y, _, _ = game.on_screen(SECOND, (300, 300, 0, 0))
     game.kwin.move(x, y)
+    last = [None]
 
-    def scrolled():
-        game.scroll[SECOND] = (0, offset)
-        now = game.kwin.area(*game.on_screen(SECOND, INSTRUCTIONS))
-        game.scroll[SECOND] = (0, 0)
-        if similar(now, instructions):
-            return True
-        game.kwin.wheel(1)
-        return False
-    game.kwin.session.wait(scrolled, "the wheel to scroll the content to its end, %d px up" % offset)
+    def at_end():
+        game.kwin.wheel(3)
+        now = game.kwin.area(*game.on_screen(SECOND, text_strip))
+        stopped = last[0] is not None and now.rgb == last[0].rgb
+        last[0] = now
+        return stopped
+    game.kwin.session.wait(at_end, "the wheel to scroll the content to its end")
+    after = [game.kwin.area(*game.on_screen(SECOND, strip)) for strip in (pictures_strip, text_strip)]
+    device_scale = before[0].height / height
+    shifts = [vertical_shift(b, a) for b, a in zip(before, after)]
+    print("the wheel moved the pictures %s and the instructions %s device px up (scale %.2f)"
+          % (shifts[0], shifts[1], device_scale))
+    expect(shifts[0] is not None and shifts[0] > 0, "the wheel did not scroll the pictures")
+    expect(shifts[0] == shifts[1], "the pictures moved %s px, the instructions %s" % tuple(shifts))
+    offset = round(shifts[0] / device_scale)
+    expect(offset >= CONTENT_HEIGHT - height, "the content moved %d px, less than the %d px it is taller than the view"
+           % (offset, CONTENT_HEIGHT - height))
     game.scroll[SECOND] = (0, offset)
     # The hot spots moved with the pictures: a click where the scrolled difference shows marks it.
     spot = HOT_SPOTS[SECOND]["Label10"]
     game.click(SECOND, centre(spot))
     game.wait_red(SECOND, spot, "the X in the scrolled Label10")
     game.konec()
+
+
+def vertical_shift(before, after):
+    """How many rows the picture of a strip moved up from before to after, or None if no shift
+    (of up to half its height) makes the two alike. Rows are matched by their sums first, for speed."""
+    def row_sums(image):
+        stride = image.width * 3
+        return [sum(image.rgb[y * stride:(y + 1) * stride]) for y in range(image.height)]
+    old, new = row_sums(before), row_sums(after)
+    tolerance = before.width * 3 * 4
+
+    def mismatch(shift):
+        return sum(1 for a, b in zip(old[shift:], new) if abs(a - b) > tolerance)
+    shift = min(range(1, before.height // 2), key=mismatch)
+    stride = before.width * 3
+    moved = Image(before.width, before.height - shift, before.rgb[shift * stride:])
+    kept = Image(after.width, after.height - shift, after.rgb[:(after.height - shift) * stride])
+    return shift if similar(moved, kept) else None
 
 
 def case_two_outputs(game):
