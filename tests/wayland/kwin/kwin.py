@@ -98,15 +98,13 @@ class KWin:
 
     def __init__(self, session, fake_input, width=1280, height=1024, scale=1.0, outputs=1):
         self.session = session
-        self.fake_input_path = fake_input
+        self.fake_input_path = session.share(fake_input)
         self.scale = scale
         self.game = None
         self.input = None
         self.scripts = 0
         # The installed binary carries a file capability this sandbox cannot grant; a plain copy needs none.
-        binary = os.path.join(session.workdir, "kwin_wayland")
-        shutil.copyfile(shutil.which("kwin_wayland") or "/usr/bin/kwin_wayland", binary)
-        os.chmod(binary, 0o755)
+        binary = session.share(shutil.which("kwin_wayland") or "/usr/bin/kwin_wayland")
         self.script_dir = os.path.join(session.workdir, "scripts")
         os.mkdir(self.script_dir)
         os.chmod(self.script_dir, 0o755)
@@ -223,7 +221,8 @@ for (var i = 0; i < clients.length; ++i) {
             # Qt's Wayland plugin has no frame pointers: only the slow unwinder gives leak reports the
             # whole stack that the suppressions of its own leaks match on.
             variables["ASAN_OPTIONS"] = self.session.env["ASAN_OPTIONS"] + ":fast_unwind_on_malloc=0"
-        self.game = self.session.spawn([executable], name="rozdily", env=dict(variables, **(env or {})))
+        self.game = self.session.spawn([self.session.share(executable)], name="rozdily",
+                                       env=dict(variables, **(env or {})))
         return self.game
 
     def game_exit_code(self, after):
