@@ -29,12 +29,9 @@ class Image:
 
     @classmethod
     def from_bgra(cls, width, height, stride, data):
+        packed = b"".join(data[y * stride:y * stride + width * 4] for y in range(height))
         rgb = bytearray(width * height * 3)
-        for y in range(height):
-            row = data[y * stride:y * stride + width * 4]
-            out = rgb[y * width * 3:(y + 1) * width * 3]
-            out[0::3], out[1::3], out[2::3] = row[2::4], row[1::4], row[0::4]
-            rgb[y * width * 3:(y + 1) * width * 3] = out
+        rgb[0::3], rgb[1::3], rgb[2::3] = packed[2::4], packed[1::4], packed[0::4]
         return cls(width, height, bytes(rgb))
 
     @classmethod
