@@ -71,14 +71,23 @@ class Game:
         expect(self.kwin.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
 
     def hot_spots(self, caption):
-        """Clicks the centre of each hot spot of the window: it marks its own X and no other."""
+        """Clicks the centre of each difference between the window's two drawings: each marks the
+        hot spot over it, and together they mark every hot spot of the window."""
         spots = HOT_SPOTS[caption]
-        for name, rect in spots.items():
-            self.click(caption, centre(rect))
-            self.wait_red(caption, rect, "the X in %s of %s" % (name, caption))
+        marked = []
+        for x, y in difference_centres(self.args, caption):
+            under = [name for name, (left, top, width, height) in spots.items()
+                     if left <= x < left + width and top <= y < top + height]
+            expect(len(under) == 1, "the difference centred at %d, %d of %s lies under %s"
+                   % (x, y, caption, under or "no hot spot"))
+            self.click(caption, (x, y))
+            self.wait_red(caption, spots[under[0]], "the X in %s of %s" % (under[0], caption))
+            marked.append(under[0])
+        expect(sorted(marked) == sorted(spots), "the differences of %s marked %s" % (caption, marked))
+        print("%s: the differences' centres %s marked %s" % (caption, difference_centres(self.args, caption), marked))
         found = {name for name, rect in spots.items() if self.red(caption, rect) > 10}
         expect(found == set(spots), "%s shows marks in %s" % (caption, sorted(found)))
-        return len(spots)
+        return len(marked)
 
     def save(self, caption, path):
         window = self.kwin.window(caption)
@@ -91,6 +100,38 @@ def decoded(args, name):
     if result.returncode != 0:
         raise Failure("decoding %s: %s" % (name, result.stderr.decode(errors="replace").strip()))
     return Image.from_ppm(result.stdout)
+
+
+def difference_centres(args, caption):
+    """The centre of each place where a window's two drawings differ strongly, as decoded by the game,
+    in client coordinates of the lower picture area (which starts at row 360)."""
+    upper, lower = (decoded(args, picture) for picture in PICTURES[caption])
+    width, height = min(AREA[0], upper.width, lower.width), min(360, upper.height, lower.height)
+    cell = 6   # changed pixels closer than this belong to one difference
+    cells = {}
+    for y in range(height):
+        for x in range(width):
+            a, b = upper.pixel(x, y), lower.pixel(x, y)
+            if max(abs(a[0] - b[0]), abs(a[1] - b[1]), abs(a[2] - b[2])) >= 96:
+                cells.setdefault((x // cell, y // cell), []).append((x, y))
+    centres, seen = [], set()
+    for start in cells:
+        if start in seen:
+            continue
+        seen.add(start)
+        stack, members = [start], []
+        while stack:
+            cx, cy = stack.pop()
+            members.extend(cells[(cx, cy)])
+            for neighbour in ((cx + dx, cy + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                if neighbour in cells and neighbour not in seen:
+                    seen.add(neighbour)
+                    stack.append(neighbour)
+        xs, ys = [p[0] for p in members], [p[1] for p in members]
+        centres.append(((min(xs) + max(xs)) // 2, 360 + (min(ys) + max(ys)) // 2))
+    expect(len(centres) == len(HOT_SPOTS[caption]), "the drawings of %s differ in %d places: %s"
+           % (caption, len(centres), sorted(centres)))
+    return sorted(centres)
 
 
 # --- the cases -------------------------------------------------------------------------------------
