@@ -1,0 +1,279 @@
+"""A private desktop session for driving the game under a real Wayland compositor: its own user, runtime
+directory, home and D-Bus buses, every process started and ended by its pid, bounded polling waits, and the
+processes' logs shown when a case fails."""
+
+import atexit
+import fcntl
+import os
+import pwd
+import secrets
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+USER = "rozdily-test"          # compositors refuse root, so everything of the session runs as this user
+WAIT = 10.0                    # no single condition takes anywhere near this long on a working desktop
+POLL = 0.05                    # polling interval, not a wait for anything in particular
+LOG_TAIL = 300                 # lines of each log shown with a failure
+PASSED_THROUGH = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
+
+_open_sessions = []
+
+
+class Failure(Exception):
+    """A case found the desktop or the game other than expected."""
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(condition, what, timeout=WAIT, alive=()):
+    """Polls condition() until it gives a true value, which is returned; fails after timeout seconds,
+    or at once when one of the processes in alive has ended."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        for process in alive:
+            if process.poll() is not None:
+                raise Failure("%s ended (exit code %s) while waiting for %s" % (process.name, process.returncode, what))
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(POLL)
+
+
+def _test_user():
+    """The unprivileged user the session runs as (made once, under a lock shared by parallel tests),
+    or None when not running as root: then everything runs as the current user."""
+    if os.geteuid() != 0:
+        return None
+    try:
+        return pwd.getpwnam(USER)
+    except KeyError:
+        pass
+    with open(os.path.join(tempfile.gettempdir(), "rozdily-test-user.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        try:
+            return pwd.getpwnam(USER)
+        except KeyError:
+            subprocess.run(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent",
+                            "--shell", "/usr/sbin/nologin", USER], check=True, capture_output=True, timeout=60)
+            return pwd.getpwnam(USER)
+
+
+class Session:
+    """One desktop session. Use it in a with block, or call close(); it is closed at exit and on SIGTERM too."""
+
+    def __init__(self, name="session"):
+        self.user = _test_user()
+        self.processes = []
+        self.logs = []
+        self.workdir = tempfile.mkdtemp(prefix="rozdily-%s-" % name)
+        os.chmod(self.workdir, 0o755)   # the test user reaches its home and runtime directory through it
+        self.home = self._own_directory("home", 0o755)
+        self.runtime = self._own_directory("runtime", 0o700)
+        self.log_dir = os.path.join(self.workdir, "logs")
+        os.mkdir(self.log_dir)
+        # A socket name of its own, so parallel sessions never meet.
+        self.wayland_socket = "wayland-rozdily-%d-%s" % (os.getpid(), secrets.token_hex(3))
+        self.env = {
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        for variable in PASSED_THROUGH:
+            if variable in os.environ:
+                self.env[variable] = os.environ[variable]
+        _open_sessions.append(self)
+        self.session_bus = self.start_bus("session-bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus
+
+    def _own_directory(self, name, mode):
+        path = os.path.join(self.workdir, name)
+        os.mkdir(path, mode)
+        os.chmod(path, mode)
+        if self.user:
+            os.chown(path, self.user.pw_uid, self.user.pw_gid)
+        return path
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, _traceback):
+        if kind is not None and not isinstance(value, KeyboardInterrupt):
+            self.dump_logs()
+        self.close()
+        return False
+
+    # --- processes -------------------------------------------------------------------------------
+
+    def command(self, argv):
+        """argv as run by the session's user (with a parent-death signal, so nothing outlives a killed test)."""
+        if not self.user:
+            return list(argv)
+        return ["setpriv", "--reuid=%d" % self.user.pw_uid, "--regid=%d" % self.user.pw_gid, "--clear-groups",
+                "--pdeathsig", "TERM", "--"] + list(argv)
+
+    def spawn(self, argv, name=None, env=None, essential=False, **popen):
+        """Starts argv as the session's user in the session's environment (plus env); its standard output
+        and error go to a log of its own unless redirected in popen. An essential process ending early
+        fails every later wait at once."""
+        name = name or os.path.basename(argv[0])
+        log_path = os.path.join(self.log_dir, "%02d-%s.log" % (len(self.logs), name))
+        log = None
+        if "stdout" not in popen:
+            log = open(log_path, "wb")
+            popen["stdout"] = log
+            popen.setdefault("stderr", subprocess.STDOUT)
+            self.logs.append((name, log_path))
+        popen.setdefault("stdin", subprocess.DEVNULL)
+        process = subprocess.Popen(self.command(argv), env=dict(self.env, **(env or {})), cwd=self.home,
+                                   start_new_session=True, **popen)
+        if log:
+            log.close()   # the child has its own copy
+        process.name = name
+        process.essential = essential
+        self.processes.append(process)
+        return process
+
+    def run(self, argv, timeout=WAIT, check=True, env=None, input=None):
+        """Runs a short command as the session's user and returns its standard output as text."""
+        try:
+            result = subprocess.run(self.command(argv), env=dict(self.env, **(env or {})), cwd=self.home,
+                                    input=input, capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not finish within %.0f s" % (" ".join(argv), timeout))
+        if check and result.returncode != 0:
+            raise Failure("%s failed (exit code %d): %s" % (" ".join(argv), result.returncode,
+                                                            result.stderr.decode(errors="replace").strip()))
+        return result.stdout.decode(errors="replace")
+
+    def stop(self, process, timeout=5.0):
+        """Ends one process by its pid: SIGTERM, then SIGKILL if it does not end in time. Returns its exit code."""
+        if process.poll() is None:
+            try:
+                os.kill(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                print("%s (pid %d) ignored SIGTERM; killed" % (process.name, process.pid), file=sys.stderr)
+                process.kill()
+                process.wait()
+        # Helpers it left behind in its own process group (started with a session of its own) go too.
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except (ProcessLookupError, PermissionError):
+            pass
+        return process.returncode
+
+    def wait(self, condition, what, timeout=WAIT):
+        """wait_for, failing at once when an essential process of the session has ended."""
+        return wait_for(condition, what, timeout, [p for p in self.processes if p.essential])
+
+    def wait_exit(self, process, what, timeout=WAIT):
+        """The exit code of process once it has ended by itself."""
+        try:
+            return process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not end within %.0f s after %s" % (process.name, timeout, what))
+
+    def start_bus(self, name, kind="session"):
+        """A dbus-daemon of the session's own (kind "session", or "system" for programs that need a
+        system bus), listening in the runtime directory; returns its address."""
+        socket = os.path.join(self.runtime, name)
+        config = os.path.join(self.workdir, name + ".conf")
+        with open(config, "w") as out:
+            # Any local user may connect: the test itself may run as root while the session is the test user's.
+            out.write("""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>%s</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""" % (kind, socket))
+        self.spawn(["dbus-daemon", "--nofork", "--nosyslog", "--config-file=" + config], name=name, essential=True)
+        self.wait(lambda: os.path.exists(socket), "the %s bus to listen" % name)
+        return "unix:path=" + socket
+
+    def close(self):
+        """Ends every process of the session by its pid, the last started first, and removes its files."""
+        for process in reversed(self.processes):
+            self.stop(process)
+        self.processes = []
+        if self in _open_sessions:
+            _open_sessions.remove(self)
+        if not os.environ.get("ROZDILY_KEEP_SESSION"):
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+    # --- logs ------------------------------------------------------------------------------------
+
+    def log(self, name):
+        """Everything the named process has written so far."""
+        for logged, path in self.logs:
+            if logged == name:
+                with open(path, "rb") as text:
+                    return text.read().decode(errors="replace")
+        raise KeyError(name)
+
+    def dump_logs(self, out=sys.stderr):
+        for name, path in self.logs:
+            try:
+                with open(path, "rb") as text:
+                    lines = text.read().decode(errors="replace").splitlines()
+            except OSError:
+                continue
+            shown = lines[-LOG_TAIL:]
+            print("--- %s's log (%s%d lines) ---" % (name, "last %d of " % len(shown) if len(lines) > len(shown)
+                                                  else "", len(lines)), file=out)
+            for line in shown:
+                print(line, file=out)
+        out.flush()
+
+
+def _close_all():
+    for session in list(_open_sessions):
+        session.close()
+
+
+atexit.register(_close_all)
+
+
+def run_case(name, body):
+    """Runs body() as one test case: PASS or FAIL with its reason on the output, the exit code for CTest.
+    SIGTERM or Ctrl+C (a CTest timeout) fails the case and still ends every process it started."""
+    def stop(number, _frame):
+        raise Failure("stopped by signal %d" % number)
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    started = time.monotonic()
+    try:
+        body()
+        print("PASS %s (%.1f s)" % (name, time.monotonic() - started))
+        return 0
+    except (Failure, subprocess.SubprocessError, OSError) as failure:
+        print("FAIL %s: %s" % (name, failure), file=sys.stderr)
+        for session in _open_sessions:
+            session.dump_logs()
+        return 1
+    finally:
+        _close_all()
