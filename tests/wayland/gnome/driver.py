@@ -139,7 +139,12 @@ class Desktop:
     def click(self, title, point):
         x, y = self.client_origin(title)
         # The centre of the logical pixel, so a fractional scale never rounds onto its neighbour.
-        self.input.click((x + point[0] + 0.5) * self.scale, (y + point[1] + 0.5) * self.scale)
+        x, y = x + point[0] + 0.5, y + point[1] + 0.5
+        # A window just shown or restored takes the pointer only once the shell picks it there; the
+        # pointer then moves again so that it enters the window.
+        self.input.move(x * self.scale, y * self.scale)
+        self.wait(lambda: self.shell.window_at(x, y) == title, "%s to be under the pointer" % title)
+        self.input.click(x * self.scale, y * self.scale)
 
     def screen(self, keep_as=None):
         self.shots += 1

@@ -34,6 +34,18 @@ global.get_window_actors().map(a => a.meta_window).map(w => {
 })
 """
 
+# The window whose actor the stage picks at a point, as it picks the target of the pointer.
+WINDOW_AT_JS = """
+(() => {
+    const Clutter = imports.gi.Clutter;
+    const Meta = imports.gi.Meta;
+    let actor = global.stage.get_actor_at_pos(Clutter.PickMode.REACTIVE, %f, %f);
+    while (actor && !(actor instanceof Meta.WindowActor))
+        actor = actor.get_parent();
+    return actor ? actor.meta_window.get_title() : null;
+})()
+"""
+
 # Keeps, with monotonic timestamps in microseconds, every window the shell makes, shows, paints and lets
 # go (a window has its title only from its first commit on: its id names it), and which were painted:
 # only a painted window is where the shell picks the pointer's target, so only it takes clicks.
@@ -195,6 +207,11 @@ class GnomeShell:
             if window["title"] == title:
                 return window
         return None
+
+    def window_at(self, x, y):
+        """The title of the window that the shell finds at logical point (x, y), as it finds the
+        pointer's target, or None."""
+        return self.eval(WINDOW_AT_JS % (x, y))
 
     def act(self, title, action):
         """Calls a MetaWindow method (minimize, unminimize, activate, delete...) on the window of that title."""
