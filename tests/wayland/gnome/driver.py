@@ -213,8 +213,8 @@ def case_size(desk):
         window = desk.shell.window(title)
         size = tuple(window["frame"][2:])
         print("%s: frame %d x %d at %d, %d" % (title, size[0], size[1], window["frame"][0], window["frame"][1]))
-        expect(size == OUTER_SIZE, "%s is %d x %d outside, not %d x %d" % ((title,) + size + OUTER_SIZE))
         desk.keep_screenshot("gnome-%s-scale-1.png" % ("first" if title == FIRST else "second"))
+        expect(size == OUTER_SIZE, "%s is %d x %d outside, not %d x %d" % ((title,) + size + OUTER_SIZE))
     desk.click(SECOND, centre(BUTTON2[SECOND]))
     expect(desk.exit_code("Konec") == 0, "exit code after Konec")
 
