@@ -245,11 +245,13 @@ def case_next(desk):
     next_picture(desk)
     events = desk.shell.recorded()
     ids = {FIRST: first_id, SECOND: desk.shell.window(SECOND)["id"]}
-    print("the shell's record: " + ", ".join("%s %s at %.1f ms" % (e["what"], e["id"], e["time"] / 1000.0)
-                                              for e in events))
+    names = {first_id: "first", ids[SECOND]: "second"}
+    print("the shell's record: " + ", ".join(
+        "%s %s at %.1f ms" % (e["what"], names.get(e.get("id"), ""), e["time"] / 1000.0) if e["what"] != "frame"
+        else "frames with %d window(s) from %.1f ms" % (e["windows"], e["time"] / 1000.0) for e in events))
 
     def when(what, title):
-        times = [e["time"] for e in events if e["what"] == what and e["id"] == ids[title]]
+        times = [e["time"] for e in events if e["what"] == what and e.get("id") == ids[title]]
         expect(times, "the shell recorded no %s of %s" % (what, title))
         return times[0]
 
@@ -258,8 +260,15 @@ def case_next(desk):
           % ((gone - created) / 1000.0, (gone - shown) / 1000.0))
     expect(created < gone, "the first window was unmanaged %.1f ms before the second was created"
            % ((created - gone) / 1000.0))
-    expect(shown <= gone, "no window on the screen for %.1f ms: the first was unmanaged before the second showed"
-           % ((shown - gone) / 1000.0))
+    # What the player sees: once a frame has shown the first window, every frame shows a window.
+    frames = [e for e in events if e["what"] == "frame"]
+    shown_at = [i for i, e in enumerate(frames) if e["windows"] > 0]
+    expect(shown_at, "the shell recorded no frame that shows a window")
+    frames = frames[shown_at[0]:]
+    for empty, following in zip(frames, frames[1:] + [None]):
+        if empty["windows"] == 0:
+            raise Failure("frames with no window on the screen for %s while moving on" % (
+                "%.1f ms" % ((following["time"] - empty["time"]) / 1000.0) if following else "ever after"))
     # The second window opens with the focus on its own Hodnocení.
     desk.input.key("Return")
     desk.wait(lambda: desk.evaluation_shown(SECOND), "Return to evaluate in the second window")

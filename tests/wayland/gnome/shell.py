@@ -47,8 +47,9 @@ WINDOW_AT_JS = """
 """
 
 # Keeps, with monotonic timestamps in microseconds, every window the shell makes, shows, paints and lets
-# go (a window has its title only from its first commit on: its id names it), and which were painted:
-# only a painted window is where the shell picks the pointer's target, so only it takes clicks.
+# go (a window has its title only from its first commit on: its id names it), which were painted (only
+# a painted window is where the shell picks the pointer's target, so only it takes clicks), and how many
+# windows the frames that reach the screen show.
 RECORD_JS = """
 const GLib = imports.gi.GLib;
 const log = global.rozdilyEvents = [];
@@ -62,6 +63,14 @@ global.display.connect('window-created', (d, w) => {
         global.rozdilyPainted.add(w.get_id());
         note('first-frame', w);
     });
+});
+// How many normal windows each painted frame shows, noted whenever that number changes.
+let shownBefore = -1;
+global.stage.connect('after-paint', () => {
+    const shown = global.get_window_actors().filter(a => a.visible && a.meta_window.get_window_type() === 0).length;
+    if (shown !== shownBefore)
+        log.push({what: 'frame', windows: shown, time: GLib.get_monotonic_time()});
+    shownBefore = shown;
 });
 true
 """
@@ -222,7 +231,8 @@ class GnomeShell:
             raise Failure("no window %r to %s" % (title, action))
 
     def recorded(self):
-        """Every window event since the shell started, as dicts of what, id, title and time (in µs)."""
+        """Every window event since the shell started, as dicts of what, id, title and time (in µs), and
+        each change in the number of windows painted frames show (what "frame", windows, time)."""
         return self.eval("global.rozdilyEvents")
 
     # --- screen ----------------------------------------------------------------------------------
