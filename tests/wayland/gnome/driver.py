@@ -26,6 +26,9 @@ APP_ID = "cz.rozdily.Rozdily"
 OUTER_SIZE = (662, 764)    # the window's stored size, frame included: here Qt draws the frame itself
 # Qt's own title bar and borders (left, top), between the frame rectangle and the client area.
 DECORATION = (3, 30)
+# Its buttons, 18 px wide and 5 px apart, end 8 px inside the 3 px border: close, maximise, minimise.
+TITLE_BAR_MIDDLE = 15
+MINIMISE_BUTTON_FROM_RIGHT = 3 + 8 + 2 * (18 + 5) + 9
 
 # Hot spots in client coordinates (left, top, width, height), as the layouts store them.
 HOT_SPOTS = {
@@ -137,9 +140,18 @@ class Desktop:
                 math.ceil(width * self.scale), math.ceil(height * self.scale))
 
     def click(self, title, point):
+        """Clicks a point of the window's client area."""
         x, y = self.client_origin(title)
+        self.click_on_screen(title, x + point[0], y + point[1])
+
+    def click_title_bar(self, title, from_right):
+        """Clicks Qt's own title bar of the window, from_right logical pixels left of its right edge."""
+        left, top, width, _ = self.shell.window(title)["frame"]
+        self.click_on_screen(title, left + width - from_right, top + TITLE_BAR_MIDDLE)
+
+    def click_on_screen(self, title, x, y):
         # The centre of the logical pixel, so a fractional scale never rounds onto its neighbour.
-        x, y = x + point[0] + 0.5, y + point[1] + 0.5
+        x, y = x + 0.5, y + 0.5
         # A window just shown or restored takes the pointer only once the shell picks it there; the
         # pointer then moves again so that it enters the window.
         self.input.move(x * self.scale, y * self.scale)
@@ -278,9 +290,9 @@ def case_next(desk):
     expect(desk.exit_code("Tab and Space on Konec") == 0, "exit code after Tab and Space on Konec")
 
 
-def minimise_and_restore(desk, title):
-    """Super+H minimises the focused window; activating it, as the dash and Alt+Tab do, restores it."""
-    desk.input.key("Super_L", "h")
+def minimise_and_restore(desk, title, minimise):
+    """Minimises the window; activating it, as the dash and Alt+Tab do, restores it."""
+    minimise()
     desk.wait(lambda: desk.shell.window(title)["minimized"], title + " to be minimised")
     desk.shell.act(title, "activate")
     desk.wait(lambda: not desk.shell.window(title)["minimized"] and desk.focused(title),
@@ -290,9 +302,10 @@ def minimise_and_restore(desk, title):
 
 def case_minimize(desk):
     desk.start_game()
-    minimise_and_restore(desk, FIRST)
+    # The first by the minimise button of its title bar, the second by the shell's key, Super+H.
+    minimise_and_restore(desk, FIRST, lambda: desk.click_title_bar(FIRST, MINIMISE_BUTTON_FROM_RIGHT))
     next_picture(desk)
-    minimise_and_restore(desk, SECOND)
+    minimise_and_restore(desk, SECOND, lambda: desk.input.key("Super_L", "h"))
     # The focus is where it was: on Hodnocení.
     desk.input.key("Return")
     desk.wait(lambda: desk.evaluation_shown(SECOND), "Return to evaluate after restoring")
