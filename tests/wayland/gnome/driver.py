@@ -118,6 +118,10 @@ class Desktop:
     def exit_code(self, what):
         return self.session.wait_exit(self.game, what)
 
+    def windows_gone(self, what):
+        """Waits for the shell to let go of every window of the game, which has ended after what."""
+        self.session.wait(lambda: self.titles() == [], "the shell to let go of the windows after " + what)
+
     def focused(self, title):
         """Whether the window of that title is painted and has the keyboard focus."""
         return (self.shell.window(title) or {}).get("focus")
@@ -318,7 +322,7 @@ def case_end_konec(desk):
     next_picture(desk)
     desk.click(SECOND, centre(BUTTON2[SECOND]))
     expect(desk.exit_code("Konec") == 0, "exit code after Konec")
-    expect(desk.titles() == [], "a window is left after Konec")
+    desk.windows_gone("Konec")
 
 
 def case_end_close(desk, title):
@@ -327,7 +331,7 @@ def case_end_close(desk, title):
         next_picture(desk)
     desk.shell.act(title, "delete")   # the close button of the shell's window menu and overview
     expect(desk.exit_code("the shell closed " + title) == 0, "exit code after closing " + title)
-    expect(desk.titles() == [], "a window is left after closing " + title)
+    desk.windows_gone("closing " + title)
 
 
 def case_end_sigterm(desk):
