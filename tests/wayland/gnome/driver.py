@@ -7,6 +7,7 @@ import argparse
 import math
 import os
 import re
+import shutil
 import signal
 import sys
 
@@ -168,7 +169,7 @@ class Desktop:
         self.shell.screenshot(path)
         screen = Screen(path)
         if keep_as:
-            os.replace(path, keep_as)
+            shutil.move(path, keep_as)
         else:
             os.remove(path)
         return screen
@@ -231,6 +232,9 @@ def case_size(desk):
         print("%s: frame %d x %d at %d, %d" % (title, size[0], size[1], window["frame"][0], window["frame"][1]))
         desk.keep_screenshot("gnome-%s-scale-1.png" % ("first" if title == FIRST else "second"))
         expect(size == OUTER_SIZE, "%s is %d x %d outside, not %d x %d" % ((title,) + size + OUTER_SIZE))
+        # The shell adds no frame of its own: the window's surface is all there is, Qt's title bar included.
+        expect(window["buffer"] == window["frame"], "%s has a frame drawn by the shell: surface %s, frame %s"
+               % (title, window["buffer"], window["frame"]))
     desk.click(SECOND, centre(BUTTON2[SECOND]))
     expect(desk.exit_code("Konec") == 0, "exit code after Konec")
 
@@ -344,16 +348,20 @@ def case_end_sigterm(desk):
 def case_scale(desk):
     expect(abs(desk.scale - 1.5) < 0.01, "the monitor's scale is %s" % desk.scale)
     desk.start_game()
+    sizes = {}
     for title in (FIRST, SECOND):
         if title == SECOND:
             next_picture(desk)
         window = desk.shell.window(title)
-        print("%s at scale %s: frame %d x %d logical, buffer %d x %d"
-              % ((title, desk.scale) + tuple(window["frame"][2:]) + tuple(window["buffer"][2:])))
+        sizes[title] = tuple(window["frame"][2:])
+        print("%s at scale %.4f: frame %d x %d logical pixels" % ((title, desk.scale) + sizes[title]))
         play_hot_spots(desk, title)
         desk.keep_screenshot("gnome-%s-scale-1.5.png" % ("first" if title == FIRST else "second"))
     desk.click(SECOND, centre(BUTTON2[SECOND]))
     expect(desk.exit_code("Konec") == 0, "exit code after Konec")
+    # The work area (1704 x 1065 logical pixels less the top bar) holds the stored size.
+    for title, size in sizes.items():
+        expect(size == OUTER_SIZE, "at scale 1.5 %s is %d x %d outside, not %d x %d" % ((title,) + size + OUTER_SIZE))
 
 
 CASES = {
