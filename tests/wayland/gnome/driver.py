@@ -206,6 +206,7 @@ def case_start(desk):
     first = desk.shell.window(FIRST)
     expect(first["wmClass"] == APP_ID, "the app id is %r, not %s" % (first["wmClass"], APP_ID))
     expect(first["wayland"], "the first window is no native Wayland client")
+    expect(first["pid"] == desk.game.pid, "the first window belongs to process %s, not the game" % first["pid"])
     expect(not first["skipTaskbar"], "the first window is left out of the window list")
     # Qt reports every request it sends: the window must be an xdg-shell toplevel of its own.
     requests = desk.session.log("rozdily")

@@ -12,8 +12,7 @@ Clutter.get_default_backend().get_default_seat().list_devices()
     .some(d => d.get_device_type() === Clutter.InputDeviceType.POINTER_DEVICE)
 """
 BUTTON_LEFT = 272      # BTN_LEFT of linux/input-event-codes.h
-KEYSYMS = {"Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20, "Shift_L": 0xFFE1, "Super_L": 0xFFEB,
-           "Alt_L": 0xFFE9, "F4": 0xFFC1, "h": 0x68, "Escape": 0xFF1B}
+KEYSYMS = {"Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20, "Shift_L": 0xFFE1, "Super_L": 0xFFEB, "h": 0x68}
 
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"

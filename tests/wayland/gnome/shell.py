@@ -5,12 +5,11 @@ steer it."""
 import json
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from session import Failure, Session, WAIT   # noqa: E402  (the shared session lives one folder up)
+from session import Failure, WAIT   # noqa: E402  (the shared session lives one folder up)
 
 import gi                               # noqa: E402
 gi.require_version("Gio", "2.0")
@@ -19,7 +18,7 @@ from gi.repository import Gio, GLib   # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXTENSION = "unsafe-mode@tests.rozdily.cz"
 MONITOR = "Meta-0"          # the connector of gnome-shell's first virtual monitor
-SHELL_START = 60.0          # llvmpipe on two busy cores: the shell is up in 4 s here, far more there
+SHELL_START = 60.0          # up in 2 s on an idle machine; far slower on two busy cores
 
 # What each window shows about itself, read in the shell; frame rectangles in logical pixels.
 WINDOWS_JS = """
@@ -74,10 +73,6 @@ global.stage.connect('after-paint', () => {
 });
 true
 """
-
-
-def variant_value(value):
-    return value.unpack() if isinstance(value, GLib.Variant) else value
 
 
 class GnomeShell:
