@@ -117,7 +117,10 @@ class Desktop:
         return self.session.wait(check, what)
 
     def exit_code(self, what):
-        return self.session.wait_exit(self.game, what)
+        try:
+            return self.session.wait_exit(self.game, what)
+        except Failure as failure:
+            raise Failure("%s; the shell still shows %s" % (failure, self.titles()))
 
     def windows_gone(self, what):
         """Waits for the shell to let go of every window of the game, which has ended after what."""
