@@ -4,7 +4,6 @@ through the shell's Eval, pointer and keys through mutter's remote desktop sessi
 the shell's Screenshot call. Each case starts its own shell and ends everything by pid."""
 
 import argparse
-import math
 import os
 import re
 import shutil
@@ -141,11 +140,11 @@ class Desktop:
         left, top, _, _ = window["frame"]
         return left + DECORATION[0], top + DECORATION[1]
 
-    def to_device(self, title, rect):
+    def on_screen(self, title, rect):
+        """A rectangle of the window's client area in the shell's logical screen coordinates."""
         x, y = self.client_origin(title)
         left, top, width, height = rect
-        return (math.floor((x + left) * self.scale), math.floor((y + top) * self.scale),
-                math.ceil(width * self.scale), math.ceil(height * self.scale))
+        return x + left, y + top, width, height
 
     def click(self, title, point):
         """Clicks a point of the window's client area."""
@@ -166,10 +165,14 @@ class Desktop:
         self.wait(lambda: self.shell.window_at(x, y) == title, "%s to be under the pointer" % title)
         self.input.click(x * self.scale, y * self.scale)
 
-    def screen(self, keep_as=None):
+    def screen(self, rect=None, keep_as=None):
+        """A screenshot of the whole screen, or of a logical rectangle of it."""
         self.shots += 1
         path = os.path.join(self.session.home, "screen-%d.png" % self.shots)
-        self.shell.screenshot(path)
+        if rect:
+            self.shell.screenshot_area(rect, path)
+        else:
+            self.shell.screenshot(path)
         screen = Screen(path)
         if keep_as:
             shutil.move(path, keep_as)
@@ -178,15 +181,15 @@ class Desktop:
         return screen
 
     def red_in(self, title, rect):
-        return self.screen().red_pixels(*self.to_device(title, rect))
+        """The red pixels of a rectangle of the window's client area, counted in device pixels."""
+        screen = self.screen(self.on_screen(title, rect))
+        return screen.red_pixels(0, 0, screen.width, screen.height)
 
     def wait_red(self, title, rect, what):
         self.wait(lambda: self.red_in(title, rect) > 10, what)
 
     def evaluation_shown(self, title):
-        screen = self.screen()
-        return (screen.red_pixels(*self.to_device(title, FOUND_NUMBER)) > 10
-                and screen.red_pixels(*self.to_device(title, NOT_FOUND_NUMBER)) > 10)
+        return self.red_in(title, FOUND_NUMBER) > 10 and self.red_in(title, NOT_FOUND_NUMBER) > 10
 
     def keep_screenshot(self, name):
         """Saves the screen for a person to look at, when ROZDILY_GNOME_SCREENSHOTS names a folder."""

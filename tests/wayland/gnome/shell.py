@@ -240,6 +240,14 @@ class GnomeShell:
             raise Failure("the shell took no screenshot")
         return used
 
+    def screenshot_area(self, rect, path):
+        """A logical rectangle of the screen as a PNG at path, in the monitor's device pixels."""
+        success, used = self.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                                  "org.gnome.Shell.Screenshot", "ScreenshotArea", "iiiibs", list(rect) + [False, path])
+        if not success:
+            raise Failure("the shell took no screenshot of %s" % (rect,))
+        return used
+
     def monitor_state(self):
         return self.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
                          "org.gnome.Mutter.DisplayConfig", "GetCurrentState")
