@@ -71,11 +71,12 @@ class Screen:
         self.stride, self.channels = pixbuf.get_rowstride(), pixbuf.get_n_channels()
         self.pixels = pixbuf.get_pixels()
 
-    def red_pixels(self, left, top, width, height):
+    def red_pixels(self):
+        """How many pixels are the red of a mark or a number, smoothing at fractional scales allowed for."""
         count = 0
-        for y in range(max(top, 0), min(top + height, self.height)):
+        for y in range(self.height):
             row = y * self.stride
-            for x in range(max(left, 0), min(left + width, self.width)):
+            for x in range(self.width):
                 r, g, b = self.pixels[row + x * self.channels:row + x * self.channels + 3]
                 if r > 200 and g < 80 and b < 80:
                     count += 1
@@ -182,8 +183,7 @@ class Desktop:
 
     def red_in(self, title, rect):
         """The red pixels of a rectangle of the window's client area, counted in device pixels."""
-        screen = self.screen(self.on_screen(title, rect))
-        return screen.red_pixels(0, 0, screen.width, screen.height)
+        return self.screen(self.on_screen(title, rect)).red_pixels()
 
     def wait_red(self, title, rect, what):
         self.wait(lambda: self.red_in(title, rect) > 10, what)
