@@ -94,7 +94,8 @@ class Session:
         }
         for variable in PASSED_THROUGH:
             if variable in os.environ:
-                self.env[variable] = os.environ[variable]
+                self.env[variable] = ":".join(self._shared_option(option)
+                                              for option in os.environ[variable].split(":"))
         _open_sessions.append(self)
         self.session_bus = self.start_bus("session-bus")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus
@@ -106,6 +107,23 @@ class Session:
         if self.user:
             os.chown(path, self.user.pw_uid, self.user.pw_gid)
         return path
+
+    def share(self, path):
+        """A copy of a file of the build or source tree inside the session, same name and mode, for the
+        session's user to read or run: a tree checked out under /root (mode 0700) is out of its reach."""
+        directory = os.path.join(self.workdir, "shared")
+        os.makedirs(directory, mode=0o755, exist_ok=True)
+        copy = os.path.join(directory, os.path.basename(path))
+        shutil.copyfile(path, copy)   # contents only: no owner, no extended attributes (file capabilities)
+        os.chmod(copy, 0o755 if os.access(path, os.X_OK) else 0o644)
+        return copy
+
+    def _shared_option(self, option):
+        # A sanitizer's suppressions file is read by the instrumented program, as the session's user.
+        name, _, value = option.partition("=")
+        if name == "suppressions" and value and os.path.isfile(value):
+            return "suppressions=" + self.share(value)
+        return option
 
     def __enter__(self):
         return self

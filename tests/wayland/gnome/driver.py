@@ -87,8 +87,8 @@ class Desktop:
     """A GNOME Shell session with remote input and the game in it."""
 
     def __init__(self, executable, monitor=(1280, 1024), scale=None):
-        self.executable = executable
         self.session = Session("gnome")
+        self.executable = self.session.share(executable)   # the tree itself may be out of the user's reach
         self.shell = GnomeShell(self.session, monitor, fractional=scale is not None)
         self.scale = self.shell.set_scale(scale) if scale else 1.0
         self.input = RemoteInput(self.shell)
