@@ -28,6 +28,10 @@ QMargins lastKnownFrame;
 // frame the layout was made in: its borders and caption take 10 pixels across and 29 down.
 constexpr QMargins LayoutFrame(5, 24, 5, 5);
 
+// What a window that must fit its screen keeps free for a frame it cannot know: the title bars
+// that compositors draw themselves are taller than the layout's caption (KDE's Breeze: 37 pixels).
+constexpr QMargins UnknownFrameAllowance(8, 48, 8, 8);
+
 // How long a window being replaced stays on the screen at most when the window replacing it
 // is never exposed (opened on a hidden workspace, say): then it hides anyway.
 constexpr std::chrono::milliseconds LongestReplacement(3000);
@@ -250,7 +254,7 @@ QSize TForm::ClientSizeFor(const QMargins& frame, const QScreen* on) const
     // A window larger than its screen's work area would open with its caption or its bottom
     // out of reach; cut, it shows the scroll bars of any window too small for its controls.
     if (on) {
-        QSize room = on->availableGeometry().size().shrunkBy(around);
+        QSize room = on->availableGeometry().size().shrunkBy(frame.isNull() ? UnknownFrameAllowance : frame);
         // At a fractional ratio the work area and the frame reach the program rounded to
         // logical pixels, each by up to a pixel: two spare keep the frame inside the work area.
         const qreal ratio = on->devicePixelRatio();

@@ -61,8 +61,14 @@ class Game:
     def evaluation_shown(self, caption):
         return self.red(caption, FOUND_NUMBER) > 10 and self.red(caption, NOT_FOUND_NUMBER) > 10
 
-    def next_picture(self):
-        self.click(FIRST, centre(BUTTON2[FIRST]))
+    def next_picture(self, by_keyboard=False):
+        if by_keyboard:
+            # From "Hodnocení", which has the focus, Tab reaches "Další obrázek" wherever it lies. A
+            # click on the upper drawing, which marks nothing, first gives the window the keyboard.
+            self.click(FIRST, (240, 180))
+            self.kwin.key("Tab", "Return")
+        else:
+            self.click(FIRST, centre(BUTTON2[FIRST]))
         self.kwin.session.wait(lambda: self.captions() == [SECOND], "only the second window on the screen")
         self.kwin.session.wait(lambda: self.active() == SECOND, "the second window to become active")
 
@@ -291,64 +297,79 @@ def case_end_sigterm(game):
     expect(game.kwin.game_exit_code("SIGTERM") == 0, "exit code after SIGTERM is not 0")
 
 
+def far_share(one, other):
+    """The share of colour values that differ by more than the last bits a compositor's filtering changes."""
+    if (one.width, one.height) != (other.width, other.height):
+        return 1.0
+    return sum(1 for a, b in zip(one.rgb, other.rgb) if abs(a - b) > 40) / len(one.rgb)
+
+
 def similar(one, other):
     """Nearly the same pixels: at a fractional scale the compositor's filtering may differ in the last bits."""
-    if (one.width, one.height) != (other.width, other.height):
-        return False
-    far = sum(1 for a, b in zip(one.rgb, other.rgb) if abs(a - b) > 40)
-    return far < len(one.rgb) // 100
+    return far_share(one, other) < 0.01
 
 
 def case_small_screen(game):
     """A 1280 x 720 screen at 150 %: the window fits the work area and scrolls."""
     game.start()
-    game.next_picture()
-    window = game.kwin.window(SECOND)
+    window = game.kwin.window(FIRST)
     frame, area = window.frame, window.work_area
     print("work area %s, frame %s, client %s" % (area, frame, window.client))
     expect(area[0] <= frame[0] and area[1] <= frame[1] and frame[0] + frame[2] <= area[0] + area[2]
            and frame[1] + frame[3] <= area[1] + area[3], "the window %s is not inside the work area %s" % (frame, area))
     width, height = window.client[2], window.client[3]
     expect(height < CONTENT_HEIGHT, "the client area is %d px high, the content needs no scrolling" % height)
-    bar = game.kwin.area(*game.on_screen(SECOND, (width - 12, 0, 12, height)))
+    bar = game.kwin.area(*game.on_screen(FIRST, (width - 12, 0, 12, height)))
     expect(len(set(bar.region(0, 0, bar.width, bar.height))) > 1, "no vertical scroll bar")
     # The wheel over the content scrolls it down to its end: the pictures and the instructions beside
     # them move up together, by as much as the content is taller than the view.
     pictures_strip = (0, 0, AREA[0], height)
     text_strip = (INSTRUCTIONS[0], 0, INSTRUCTIONS[2], height)
-    before = [game.kwin.area(*game.on_screen(SECOND, strip)) for strip in (pictures_strip, text_strip)]
-    x, y, _, _ = game.on_screen(SECOND, (300, 300, 0, 0))
+    before = [game.kwin.area(*game.on_screen(FIRST, strip)) for strip in (pictures_strip, text_strip)]
+    x, y, _, _ = game.on_screen(FIRST, (300, 300, 0, 0))
     game.kwin.move(x, y)
     last = [None]
 
     def at_end():
         game.kwin.wheel(3)
-        now = game.kwin.area(*game.on_screen(SECOND, text_strip))
+        now = game.kwin.area(*game.on_screen(FIRST, text_strip))
         stopped = last[0] is not None and now.rgb == last[0].rgb
         last[0] = now
         return stopped
     game.kwin.session.wait(at_end, "the wheel to scroll the content to its end")
-    after = [game.kwin.area(*game.on_screen(SECOND, strip)) for strip in (pictures_strip, text_strip)]
+    after = [game.kwin.area(*game.on_screen(FIRST, strip)) for strip in (pictures_strip, text_strip)]
     device_scale = before[0].height / height
     shifts = [vertical_shift(b, a) for b, a in zip(before, after)]
     print("the wheel moved the pictures %s and the instructions %s device px up (scale %.2f)"
           % (shifts[0], shifts[1], device_scale))
     expect(shifts[0] is not None and shifts[0] > 0, "the wheel did not scroll the pictures")
-    expect(shifts[0] == shifts[1], "the pictures moved %s px, the instructions %s" % tuple(shifts))
+    expect(abs(shifts[0] - shifts[1]) <= 0.5, "the pictures moved %s px, the instructions %s" % tuple(shifts))
     offset = round(shifts[0] / device_scale)
     expect(offset >= CONTENT_HEIGHT - height, "the content moved %d px, less than the %d px it is taller than the view"
            % (offset, CONTENT_HEIGHT - height))
-    game.scroll[SECOND] = (0, offset)
+    game.scroll[FIRST] = (0, offset)
     # The hot spots moved with the pictures: a click where the scrolled difference shows marks it.
-    spot = HOT_SPOTS[SECOND]["Label10"]
-    game.click(SECOND, centre(spot))
-    game.wait_red(SECOND, spot, "the X in the scrolled Label10")
-    game.konec()
+    spot = HOT_SPOTS[FIRST]["Label10"]
+    game.click(FIRST, centre(spot))
+    game.wait_red(FIRST, spot, "the X in the scrolled Label10")
+    # The window is cut above "Další obrázek", so the player reaches it by the keyboard (or by
+    # scrolling); the second window opens fitted to the work area too.
+    game.next_picture(by_keyboard=True)
+    frame = game.kwin.window(SECOND).frame
+    expect(area[0] <= frame[0] and area[1] <= frame[1] and frame[0] + frame[2] <= area[0] + area[2]
+           and frame[1] + frame[3] <= area[1] + area[3], "the second window %s is not inside the work area %s"
+           % (frame, area))
+    # "Konec" lies below the cut as well: Tab from "Hodnocení" reaches it.
+    game.kwin.key("Tab", "Return")
+    expect(game.kwin.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
 
 
 def vertical_shift(before, after):
     """How many rows the picture of a strip moved up from before to after, or None if no shift
-    (of up to half its height) makes the two alike. Rows are matched by their sums first, for speed."""
+    (of up to half its height) makes the two alike. Rows are matched by their sums first, for speed.
+    At a fractional scale the content may move by a whole number of logical pixels that is no whole
+    number of screen pixels: then the screen shows it between two rows of before, and the shift
+    ends in a half."""
     def row_sums(image):
         stride = image.width * 3
         return [sum(image.rgb[y * stride:(y + 1) * stride]) for y in range(image.height)]
@@ -359,9 +380,21 @@ def vertical_shift(before, after):
         return sum(1 for a, b in zip(old[shift:], new) if abs(a - b) > tolerance)
     shift = min(range(1, before.height // 2), key=mismatch)
     stride = before.width * 3
-    moved = Image(before.width, before.height - shift, before.rgb[shift * stride:])
-    kept = Image(after.width, after.height - shift, after.rgb[:(after.height - shift) * stride])
-    return shift if similar(moved, kept) else None
+
+    def moved_by(candidate):
+        lower = int(candidate)
+        if candidate == lower:
+            return Image(before.width, before.height - lower, before.rgb[lower * stride:])
+        rows = before.height - lower - 1
+        return Image(before.width, rows, bytes((a + b + 1) // 2 for a, b in zip(
+            before.rgb[lower * stride:(lower + rows) * stride], before.rgb[(lower + 1) * stride:(lower + 1 + rows) * stride])))
+
+    def distance(candidate):
+        moved = moved_by(candidate)
+        return far_share(moved, Image(after.width, moved.height, after.rgb[:moved.height * stride]))
+    best = min((shift - 0.5, shift, shift + 0.5), key=distance)
+    # Two rows averaged only approximate the compositor's filter: stroke edges differ more then.
+    return best if distance(best) < (0.01 if best == int(best) else 0.05) else None
 
 
 def case_two_outputs(game):
