@@ -778,7 +778,12 @@ def differences_on_screen(shot, origin, ratio, size):
         points.extend((x, y) for x, (a, b) in enumerate(zip(up, down))
                       if max(abs(a[0] - b[0]), abs(a[1] - b[1]), abs(a[2] - b[2])) >= 96)
     # Points closer than a few logical pixels belong to one change.
-    cell = max(1, device(6, ratio))
+    return changed_boxes(points, max(1, device(6, ratio)))
+
+
+def changed_boxes(points, cell):
+    """The bounding boxes (left, top, right, bottom) of the groups of changed points, a group
+    holding the points that lie in touching cells of cell x cell pixels: one box a change."""
     cells = {}
     for x, y in points:
         cells.setdefault((x // cell, y // cell), []).append((x, y))

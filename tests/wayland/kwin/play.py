@@ -14,7 +14,7 @@ from session import Failure, Session, expect, run_case  # noqa: E402
 from kwin import Image, KWin  # noqa: E402
 # The window's rectangles as the X11 driver knows them, in client coordinates.
 from driver import (AREA, BARE_POINT, BUTTON2, CONTENT_HEIGHT, FIRST, FOUND_NUMBER, HOT_SPOTS,  # noqa: E402
-                    INSTRUCTIONS, NOT_FOUND_NUMBER, PICTURES, SECOND, centre, expected_areas)
+                    INSTRUCTIONS, NOT_FOUND_NUMBER, PICTURES, SECOND, centre, changed_boxes, expected_areas)
 
 CLIENT_SIZE = (652, 735)
 
@@ -113,28 +113,11 @@ def difference_centres(args, caption):
     in client coordinates of the lower picture area (which starts at row 360)."""
     upper, lower = (decoded(args, picture) for picture in PICTURES[caption])
     width, height = min(AREA[0], upper.width, lower.width), min(360, upper.height, lower.height)
-    cell = 6   # changed pixels closer than this belong to one difference
-    cells = {}
-    for y in range(height):
-        for x in range(width):
-            a, b = upper.pixel(x, y), lower.pixel(x, y)
-            if max(abs(a[0] - b[0]), abs(a[1] - b[1]), abs(a[2] - b[2])) >= 96:
-                cells.setdefault((x // cell, y // cell), []).append((x, y))
-    centres, seen = [], set()
-    for start in cells:
-        if start in seen:
-            continue
-        seen.add(start)
-        stack, members = [start], []
-        while stack:
-            cx, cy = stack.pop()
-            members.extend(cells[(cx, cy)])
-            for neighbour in ((cx + dx, cy + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
-                if neighbour in cells and neighbour not in seen:
-                    seen.add(neighbour)
-                    stack.append(neighbour)
-        xs, ys = [p[0] for p in members], [p[1] for p in members]
-        centres.append(((min(xs) + max(xs)) // 2, 360 + (min(ys) + max(ys)) // 2))
+    changed = [(x, y) for y in range(height) for x in range(width)
+               if max(abs(c - d) for c, d in zip(upper.pixel(x, y), lower.pixel(x, y))) >= 96]
+    # Changed pixels closer than 6 belong to one difference.
+    centres = [((left + right) // 2, 360 + (top + bottom) // 2)
+               for left, top, right, bottom in changed_boxes(changed, 6)]
     expect(len(centres) == len(HOT_SPOTS[caption]), "the drawings of %s differ in %d places: %s"
            % (caption, len(centres), sorted(centres)))
     return sorted(centres)
