@@ -1,6 +1,9 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 # Runs every benchmark side by side on this machine and prints the table of ratios against the goals.
-"""Usage: measure.py BUILD_DIR [--runs N]
+"""Usage: measure.py BUILD_DIR [--runs N] [--readme [README]]
+
+With --readme the table also replaces the one between the bench table markers of that file
+(README.md in the current folder by default).
 
 First frame and peak memory: rozdily-first-frame against bare-first-frame on a private Xvfb,
 timed by hyperfine (medians), peak memory by /usr/bin/time -v (medians of the maximum RSS).
@@ -124,6 +127,22 @@ def printed_medians(commands, env, runs):
     return [statistics.median(v) for v in values]
 
 
+TABLE_BEGIN = "<!-- bench table: made by bench/run --readme -->\n"
+TABLE_END = "<!-- end of bench table -->\n"
+
+
+def update_readme(path, table):
+    """Replaces the table between the markers, so that the README shows the latest run."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    begin, end = text.find(TABLE_BEGIN), text.find(TABLE_END)
+    if begin < 0 or end < begin:
+        sys.exit("%s has no bench table markers" % path)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text[:begin + len(TABLE_BEGIN)] + table + text[end:])
+    print("%s: the table is updated" % path)
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -136,6 +155,7 @@ def main():
     def row(measure, ours, reference, value, goal, met):
         rows.append((measure, ours, reference, value, goal, "" if goal.startswith("(") else "yes" if met else "NO"))
 
+    load = os.getloadavg()[0]
     server, display = start_display()
     try:
         xenv = environment(DISPLAY=display, QT_QPA_PLATFORM="xcb")
@@ -223,13 +243,17 @@ def main():
         if line.startswith("model name"):
             cpu = line.split(":", 1)[1].strip()
             break
-    print("Measured %s on %s, %d CPUs, Linux %s, %d timed runs per first-frame program." %
-          (time.strftime("%Y-%m-%d"), cpu, os.cpu_count(), platform.release(), runs))
-    print()
-    print("| measure | Rozdíly | bare reference | ratio | goal | met |")
-    print("| --- | --- | --- | --- | --- | --- |")
-    for measure, ours, reference, value, goal, met in rows:
-        print("| %s | %s | %s | %s | %s | %s |" % (measure, ours, reference, value, goal, met))
+    lines = ["Measured %s on %s, %d CPUs, Linux %s, %d timed runs per first-frame program, load average %.1f "
+             "at the start." % (time.strftime("%Y-%m-%d"), cpu, os.cpu_count(), platform.release(), runs, load),
+             "",
+             "| measure | Rozdíly | bare reference | ratio | goal | met |",
+             "| --- | --- | --- | --- | --- | --- |"]
+    lines += ["| %s | %s | %s | %s | %s | %s |" % fields for fields in rows]
+    table = "\n".join(lines) + "\n"
+    print(table, end="")
+    if "--readme" in sys.argv:
+        following = sys.argv[sys.argv.index("--readme") + 1:]
+        update_readme(following[0] if following and not following[0].startswith("--") else "README.md", table)
     return 0
 
 
