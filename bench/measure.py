@@ -163,12 +163,12 @@ def main():
         (ours_s, ours_kib), (bare_s, bare_kib), (text_s, text_kib) = interleaved(
             first_frame + [[program("bare-text-first-frame")]], xenv, runs)
         row("first frame of \"Obrázek č. 1\" (median wall time, runs interleaved)", "%.1f ms" % (ours_s * 1e3),
-            "%.1f ms" % (bare_s * 1e3), "%.2f x" % (ours_s / bare_s), "≤ 1.25 x", ours_s / bare_s <= 1.25)
+            "%.1f ms" % (bare_s * 1e3), "%.3f x" % (ours_s / bare_s), "≤ 1.25 x", ours_s / bare_s <= 1.25)
         row("the same against a bare window with the embedded fonts and one line of text", "%.1f ms" % (ours_s * 1e3),
-            "%.1f ms" % (text_s * 1e3), "%.2f x" % (ours_s / text_s), "≤ 1.05 x", ours_s / text_s <= 1.05)
+            "%.1f ms" % (text_s * 1e3), "%.3f x" % (ours_s / text_s), "≤ 1.05 x", ours_s / text_s <= 1.05)
         hyper_ours, hyper_bare = hyperfine([command[0] for command in first_frame], xenv, runs)
         row("the same timed by hyperfine (medians, one program after the other)", "%.1f ms" % (hyper_ours * 1e3),
-            "%.1f ms" % (hyper_bare * 1e3), "%.2f x" % (hyper_ours / hyper_bare), "≤ 1.25 x",
+            "%.1f ms" % (hyper_bare * 1e3), "%.3f x" % (hyper_ours / hyper_bare), "≤ 1.25 x",
             hyper_ours / hyper_bare <= 1.25)
 
         time_ours = peak_rss_kib(first_frame[0], xenv, 5)
@@ -192,7 +192,7 @@ def main():
              [program("bare-switch"), "empty"]], xenv, runs)
         row("moving on: release of \"Další obrázek\" to the first frame of \"Obrázek č. 2\" (median, runs interleaved), "
             "against a bare switch whose second window decodes and draws the same two drawings",
-            "%.1f ms" % (move_us / 1e3), "%.1f ms" % (drawings_us / 1e3), "%.2f x" % (move_us / drawings_us), "≤ 1.2 x",
+            "%.1f ms" % (move_us / 1e3), "%.1f ms" % (drawings_us / 1e3), "%.3f x" % (move_us / drawings_us), "≤ 1.2 x",
             move_us / drawings_us <= 1.2)
         row("the same against a bare switch between two empty windows", "%.1f ms" % (move_us / 1e3),
             "%.1f ms" % (empty_us / 1e3), "%.2f x" % (move_us / empty_us), "(for reference)", True)
