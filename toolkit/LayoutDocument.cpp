@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
+#include <QStringList>
 #include <cmath>
 
 namespace {
@@ -26,8 +27,7 @@ public:
 
     QJsonValue Required(const QString& field)
     {
-        used_.insert(field);
-        const QJsonValue value = object_.value(field);
+        const QJsonValue value = Lookup(field);
         if (value.isUndefined())
             Fail(field, QStringLiteral("is missing"));
         return value;
@@ -35,8 +35,7 @@ public:
 
     std::optional<QJsonValue> Optional(const QString& field)
     {
-        used_.insert(field);
-        const QJsonValue value = object_.value(field);
+        const QJsonValue value = Lookup(field);
         if (value.isUndefined())
             return std::nullopt;
         return value;
@@ -94,6 +93,9 @@ public:
     // would hide the mistake until someone notices a control looking wrong.
     void RejectUnknownFields() const
     {
+        // Every field of the object was asked for: none is unknown, and no key need be compared.
+        if (found_ == object_.size())
+            return;
         for (auto it = object_.begin(); it != object_.end(); ++it)
             if (!used_.contains(it.key()))
                 Fail(it.key(), QStringLiteral("is not a known field"));
@@ -102,9 +104,23 @@ public:
     const QString& Place() const { return place_; }
 
 private:
+    QJsonValue Lookup(const QString& field)
+    {
+        const QJsonValue value = object_.value(field);
+        if (!used_.contains(field)) {
+            used_.push_back(field);
+            if (!value.isUndefined())
+                ++found_;
+        }
+        return value;
+    }
+
     QJsonObject object_;
     QString place_;
-    QSet<QString> used_;
+    // The fields asked for, and how many of them the object has: a document's objects have a
+    // dozen fields at most, so a plain list beats a hash.
+    QStringList used_;
+    qsizetype found_ = 0;
 };
 
 // Coordinates beyond this are certainly a typing error, and keep all arithmetic far from overflow.

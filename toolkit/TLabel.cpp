@@ -42,7 +42,6 @@ void NotifyCaptionChanged(TLabel* label, bool wasEmpty)
 
 TLabel::TLabel(QWidget* parent)
     : QWidget(parent)
-    , metrics_(WindowsFontMetrics::Of(font()))
 {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
@@ -82,7 +81,14 @@ void TLabel::SetTransparent(bool transparent)
 QSize TLabel::MeasuredSize() const
 {
     const QString measured = caption_.isEmpty() ? QStringLiteral(" ") : caption_;
-    return { QFontMetrics(font()).size(TextFlags, measured).width(), metrics_.lineHeight };
+    return { QFontMetrics(font()).size(TextFlags, measured).width(), Metrics().lineHeight };
+}
+
+const WindowsFontMetrics& TLabel::Metrics() const
+{
+    if (!metrics_)
+        metrics_ = WindowsFontMetrics::Of(font());
+    return *metrics_;
 }
 
 void TLabel::AdjustSize()
@@ -102,7 +108,7 @@ void TLabel::paintEvent(QPaintEvent*)
     // Qt puts the first baseline at its own ascent below the rectangle's top; shift the
     // rectangle so that the baseline lands at the Windows ascent instead.
     const QFontMetrics qtMetrics(font());
-    const QRect textRect(0, metrics_.ascent - qtMetrics.ascent(), width(), qtMetrics.height());
+    const QRect textRect(0, Metrics().ascent - qtMetrics.ascent(), width(), qtMetrics.height());
     painter.drawText(textRect, TextFlags | Qt::AlignTop | HorizontalFlag(alignment_), caption_);
 }
 
@@ -132,7 +138,7 @@ void TLabel::mouseDoubleClickEvent(QMouseEvent* event)
 void TLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
-        metrics_ = WindowsFontMetrics::Of(font());
+        metrics_.reset();
         AdjustSize();
     } else if (event->type() == QEvent::EnabledChange) {
         // A disabled control is not hit: the mouse reaches whatever lies below it.

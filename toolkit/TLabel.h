@@ -5,6 +5,7 @@
 #include "WindowsFontMetrics.h"
 
 #include <QWidget>
+#include <optional>
 
 class TLabel : public QWidget {
     Q_OBJECT
@@ -40,11 +41,14 @@ protected:
 
 private:
     void AdjustSize();
+    const WindowsFontMetrics& Metrics() const;
 
     QString caption_;
     bool autoSize_ = true;
     TextAlignment alignment_ = TextAlignment::Left;
     bool transparent_ = false;
     bool leftPressed_ = false;
-    WindowsFontMetrics metrics_;
+    // Read when first needed: a label that never shows a text (a hot spot not yet found, a
+    // label whose font is replaced before it is measured) never loads a font engine for it.
+    mutable std::optional<WindowsFontMetrics> metrics_;
 };
