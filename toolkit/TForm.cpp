@@ -119,7 +119,6 @@ QWidget* TForm::MakeControl(const ControlLayout& layout, const QString& place)
     case ControlKind::Image: {
         auto* image = new TImage(client_);
         image->setGeometry(layout.bounds);
-        image->SetErrorSink(errorSink_);
         if (!layout.picture.isEmpty())
             LoadPicture(image, layout.picture, place);
         control = image;
@@ -375,11 +374,11 @@ void TForm::FocusFirstButton()
         first->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void TForm::SetErrorSink(ErrorSink sink)
+void TForm::SetErrorSink(const ErrorSink& sink)
 {
-    errorSink_ = std::move(sink);
+    // The window is made, controls and all, before its owner hands it the sink.
     for (TImage* image : client_->findChildren<TImage*>(Qt::FindDirectChildrenOnly))
-        image->SetErrorSink(errorSink_);
+        image->SetErrorSink(sink);
 }
 
 void TForm::hideEvent(QHideEvent* event)

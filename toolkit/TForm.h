@@ -40,7 +40,7 @@ public:
     QWidget* Client() const { return client_; }
 
     // Where the window's picture areas report a drawing that fails when it is first painted.
-    void SetErrorSink(ErrorSink sink);
+    void SetErrorSink(const ErrorSink& sink);
 
     // The program's windows, the main one first: those this window may replace when it opens,
     // and those that may be opening when it is asked to hide. Handed over by the application.
@@ -91,7 +91,6 @@ private:
     QString windowName_;
     QSize outerSize_;
     bool outerSizeApplied_ = false; // sized from the frame the window system reported
-    ErrorSink errorSink_;
     Companions companions_;
     bool sizedForScreen_ = false; // sized once for the work area it first opened in
     bool firstFramePending_ = false;

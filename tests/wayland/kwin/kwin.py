@@ -21,8 +21,7 @@ SCRIPT_MARK = "rozdily-test"   # begins every line our scripts print, among KWin
 
 
 class Image:
-    """Pixels as RGB tuples, from KWin's raw screenshots (QImage ARGB32 layouts, little-endian BGRA)
-    or from a binary PPM."""
+    """Pixels as RGB tuples, from KWin's raw screenshots (QImage ARGB32 layouts, little-endian BGRA)."""
 
     def __init__(self, width, height, rgb):
         self.width, self.height, self.rgb = width, height, rgb
@@ -33,21 +32,6 @@ class Image:
         rgb = bytearray(width * height * 3)
         rgb[0::3], rgb[1::3], rgb[2::3] = packed[2::4], packed[1::4], packed[0::4]
         return cls(width, height, bytes(rgb))
-
-    @classmethod
-    def from_ppm(cls, ppm):
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while ppm[pos:pos + 1].isspace():
-                pos += 1
-            end = pos
-            while not ppm[end:end + 1].isspace():
-                end += 1
-            fields.append(ppm[pos:end])
-            pos = end
-        if fields[0] != b"P6" or fields[3] != b"255":
-            raise Failure("unexpected picture format %r" % fields)
-        return cls(int(fields[1]), int(fields[2]), ppm[pos + 1:])
 
     def pixel(self, x, y):
         if not (0 <= x < self.width and 0 <= y < self.height):

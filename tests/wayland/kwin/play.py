@@ -14,7 +14,8 @@ from session import Failure, Session, expect, run_case  # noqa: E402
 from kwin import Image, KWin  # noqa: E402
 # The window's rectangles as the X11 driver knows them, in client coordinates.
 from driver import (AREA, BARE_POINT, BUTTON2, CONTENT_HEIGHT, FIRST, FOUND_NUMBER, HOT_SPOTS,  # noqa: E402
-                    INSTRUCTIONS, NOT_FOUND_NUMBER, PICTURES, SECOND, centre, changed_boxes, expected_areas)
+                    INSTRUCTIONS, NOT_FOUND_NUMBER, PICTURES, SECOND, Screenshot, centre, changed_boxes,
+                    expected_areas)
 
 CLIENT_SIZE = (652, 735)
 
@@ -105,7 +106,8 @@ def decoded(args, name):
     result = subprocess.run([args.decoder, os.path.join(args.pictures, name)], capture_output=True, timeout=10)
     if result.returncode != 0:
         raise Failure("decoding %s: %s" % (name, result.stderr.decode(errors="replace").strip()))
-    return Image.from_ppm(result.stdout)
+    shot = Screenshot(result.stdout)   # the decoder writes a binary PPM, as xwdtopnm does
+    return Image(shot.width, shot.height, shot.pixels)
 
 
 def difference_centres(args, caption):
