@@ -22,6 +22,13 @@ PASSED_THROUGH = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS
 
 _open_sessions = []
 
+# Qt 6.4's Wayland plugin can, rarely, release one protocol object twice from its event thread and
+# the main thread (a race inside Qt, reported by other Qt programs with this very message);
+# libwayland then aborts the program with it. A case that fails with it is run once more, and says so: any other
+# failure, or this one twice, stays a failure.
+KNOWN_QT_WAYLAND_RACE = "wl_proxy_unref: Assertion `proxy->refcount > 0' failed"
+_known_race_seen = False
+
 
 class Failure(Exception):
     """A case found the desktop or the game other than expected."""
@@ -238,6 +245,8 @@ class Session:
         for process in reversed(self.processes):
             self.stop(process)
         self.processes = []
+        global _known_race_seen
+        _known_race_seen = _known_race_seen or self.logs_contain(KNOWN_QT_WAYLAND_RACE)
         if self in _open_sessions:
             _open_sessions.remove(self)
         if not os.environ.get("ROZDILY_KEEP_SESSION"):
@@ -252,6 +261,16 @@ class Session:
                 with open(path, "rb") as text:
                     return text.read().decode(errors="replace")
         raise KeyError(name)
+
+    def logs_contain(self, text):
+        for _name, path in self.logs:
+            try:
+                with open(path, "rb") as log:
+                    if text in log.read().decode(errors="replace"):
+                        return True
+            except OSError:
+                continue
+        return False
 
     def dump_logs(self, out=sys.stderr):
         for name, path in self.logs:
@@ -278,20 +297,32 @@ atexit.register(_close_all)
 
 def run_case(name, body):
     """Runs body() as one test case: PASS or FAIL with its reason on the output, the exit code for CTest.
-    SIGTERM or Ctrl+C (a CTest timeout) fails the case and still ends every process it started."""
+    SIGTERM or Ctrl+C (a CTest timeout) fails the case and still ends every process it started.
+    A case that failed through the known race of Qt's Wayland plugin runs once more."""
+    global _known_race_seen
+
     def stop(number, _frame):
         raise Failure("stopped by signal %d" % number)
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
-    started = time.monotonic()
-    try:
-        body()
-        print("PASS %s (%.1f s)" % (name, time.monotonic() - started))
-        return 0
-    except (Failure, subprocess.SubprocessError, OSError) as failure:
-        print("FAIL %s: %s" % (name, failure), file=sys.stderr)
-        for session in _open_sessions:
-            session.dump_logs()
-        return 1
-    finally:
-        _close_all()
+    for attempt in (1, 2):
+        started = time.monotonic()
+        _known_race_seen = False
+        try:
+            body()
+            print("PASS %s (%.1f s)%s" % (name, time.monotonic() - started,
+                                          ", on its second run" if attempt == 2 else ""))
+            return 0
+        except (Failure, subprocess.SubprocessError, OSError) as failure:
+            print("FAIL %s: %s" % (name, failure), file=sys.stderr)
+            for session in _open_sessions:
+                session.dump_logs()
+            _close_all()
+            if attempt == 1 and _known_race_seen:
+                print("NOTE %s: the game was aborted by Qt 6.4's Wayland plugin (%s), a race inside Qt; "
+                      "running the case once more" % (name, KNOWN_QT_WAYLAND_RACE), file=sys.stderr)
+                continue
+            return 1
+        finally:
+            _close_all()
+    return 1
