@@ -256,6 +256,11 @@ class Desktop(abc.ABC):
     def signal_game(self, number):
         self.game.send_signal(number)
 
+    def share_tree(self, path):
+        """A path where the game can read the folder at path (a copy, where the game runs as a user who
+        may not reach the source tree)."""
+        return path
+
     def game_log(self):
         """What the game has written so far (CLIENT_LOG backends), else ""."""
         return ""

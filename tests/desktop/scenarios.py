@@ -429,19 +429,22 @@ def case_evaluation(desk):
 
 
 def first_event(events, what, caption):
-    return next((e.time for e in events if e.what == what and e.caption == caption), None)
+    """The place in the desktop's own order, and the time, of the first such event, or (None, None)."""
+    return next(((i, e.time) for i, e in enumerate(events) if e.what == what and e.caption == caption), (None, None))
 
 
 def check_replacement(desk, events):
-    """The second window reached the screen before the first left it, the window manager's frames
-    too; no frame in between showed an empty screen."""
-    shown_at, gone_at = first_event(events, "appeared", SECOND), first_event(events, "gone", FIRST)
+    """The second window reached the screen before the first left it, in the desktop's own order of
+    events, the window manager's frames too; no frame in between showed an empty screen."""
+    shown_at, shown_time = first_event(events, "appeared", SECOND)
+    gone_at, gone_time = first_event(events, "gone", FIRST)
     expect(shown_at is not None, "the second window was not seen to appear: %s" % events)
     expect(gone_at is not None, "the first window was not seen to go: %s" % events)
-    print("measured: the second window appeared %.1f ms before the first went" % ((gone_at - shown_at) * 1000))
+    print("measured: the second window appeared %.1f ms before the first went" % ((gone_time - shown_time) * 1000))
     expect(shown_at < gone_at, "the first window went before the second appeared: %s" % events)
-    frame_shown, frame_gone = first_event(events, "frame appeared", SECOND), first_event(events, "frame gone", FIRST)
     if desk.FRAMES == desktop.FRAMES_TOLD:
+        frame_shown, _ = first_event(events, "frame appeared", SECOND)
+        frame_gone, _ = first_event(events, "frame gone", FIRST)
         expect(frame_shown is not None and frame_gone is not None, "the frames' map and unmap not seen: %s" % events)
         expect(frame_shown < frame_gone, "the first window's frame went before the second's was mapped: %s" % events)
     empty = [e for e in events if e.what == "screen empty"]
@@ -786,8 +789,8 @@ def play_for_grabs(desk, env, expected=(None, None)):
 def case_fonts(desk):
     """A hostile font configuration of the user changes nothing the game draws: its faces are its own."""
     plain = play_for_grabs(desk, {})
-    hostile = {"XDG_CONFIG_HOME": os.path.join(HOSTILE_FONTCONFIG, "config"),
-               "FONTCONFIG_FILE": os.path.join(HOSTILE_FONTCONFIG, "fonts.conf")}
+    fixture = desk.share_tree(HOSTILE_FONTCONFIG)
+    hostile = {"XDG_CONFIG_HOME": os.path.join(fixture, "config"), "FONTCONFIG_FILE": os.path.join(fixture, "fonts.conf")}
     play_for_grabs(desk, hostile, plain)
 
 

@@ -3,7 +3,7 @@ ScreenCast stream of the virtual monitor so absolute positions have a surface to
 
 from gi.repository import GLib
 
-from shell import MONITOR, Failure
+from gnome_shell import MONITOR, Failure
 
 PARKED = (1, 1)        # where the pointer waits, on the top bar, away from every window
 HAS_POINTER_JS = """
@@ -12,7 +12,8 @@ Clutter.get_default_backend().get_default_seat().list_devices()
     .some(d => d.get_device_type() === Clutter.InputDeviceType.POINTER_DEVICE)
 """
 BUTTON_LEFT = 272      # BTN_LEFT of linux/input-event-codes.h
-KEYSYMS = {"Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20, "Shift_L": 0xFFE1, "Super_L": 0xFFEB, "h": 0x68}
+KEYSYMS = {"Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20, "Shift_L": 0xFFE1, "Super_L": 0xFFEB, "h": 0x68,
+           "Alt_L": 0xFFE9, "F4": 0xFFC1}
 
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
@@ -49,10 +50,23 @@ class RemoteInput:
         """Moves the pointer to (x, y) in the stream's pixels: device pixels of the monitor."""
         self._session("NotifyPointerMotionAbsolute", "sdd", [self.stream, float(x), float(y)])
 
-    def click(self, x, y):
+    def click(self, x, y, button=BUTTON_LEFT):
         self.move(x, y)
-        self._session("NotifyPointerButton", "ib", [BUTTON_LEFT, True])
-        self._session("NotifyPointerButton", "ib", [BUTTON_LEFT, False])
+        self._session("NotifyPointerButton", "ib", [button, True])
+        self._session("NotifyPointerButton", "ib", [button, False])
+
+    def wheel(self, steps):
+        """Wheel clicks at the pointer, down when positive."""
+        self._session("NotifyPointerAxisDiscrete", "ui", [0, int(steps)])
+
+    def touch_down(self, x, y):
+        self._session("NotifyTouchDown", "sudd", [self.stream, 0, float(x), float(y)])
+
+    def touch_motion(self, x, y):
+        self._session("NotifyTouchMotion", "sudd", [self.stream, 0, float(x), float(y)])
+
+    def touch_up(self):
+        self._session("NotifyTouchUp", "u", [0])
 
     def key(self, *names):
         """Presses the named keys in order and releases them in reverse: key("Super_L", "h") is Super+H."""
