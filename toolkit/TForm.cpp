@@ -6,35 +6,13 @@
 #include "TImage.h"
 #include "TLabel.h"
 #include "TPicture.h"
+#include "WindowPlacement.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QMetaMethod>
-#include <QScreen>
-#include <QTimer>
-#include <QWindow>
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 
 namespace {
-
-// The frame the window system last reported for one of our windows. A window shown for the
-// first time starts from it, so that it does not visibly change size once its own frame is known.
-QMargins lastKnownFrame;
-
-// Where the program cannot know the frame (a Wayland compositor drawing its own) or there is
-// none, the window gets the client area that the stored outer size leaves inside the sizeable
-// frame the layout was made in: its borders and caption take 10 pixels across and 29 down.
-constexpr QMargins LayoutFrame(5, 24, 5, 5);
-
-// What a window that must fit its screen keeps free for a frame it cannot know: the title bars
-// that compositors draw themselves are taller than the layout's caption (KDE's Breeze: 37 pixels).
-constexpr QMargins UnknownFrameAllowance(8, 48, 8, 8);
-
-// How long a window being replaced stays on the screen at most when the window replacing it
-// is never exposed (opened on a hidden workspace, say): then it hides anyway.
-constexpr std::chrono::milliseconds LongestReplacement(3000);
 
 QFont MakeFont(const FontLayout& layout)
 {
@@ -67,6 +45,7 @@ void CheckColor(const QString& place, const QString& field, const QString& color
 TForm::TForm(QWidget* parent)
     : QScrollArea(parent)
     , client_(new QWidget)
+    , placement_(new WindowPlacement(this, [this] { create(); }))
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
@@ -92,8 +71,7 @@ void TForm::LoadLayout(const QByteArray& document, const QString& windowName)
     CheckColor(place + QStringLiteral(": font"), QStringLiteral("color"), layout.font.color);
     ApplyNamedColor(this, QPalette::WindowText, layout.font.color);
     setFont(MakeFont(layout.font));
-    outerSize_ = layout.outerSize;
-    resize(ClientSizeFor(QMargins(), nullptr));
+    placement_->SetOuterSize(layout.outerSize);
 
     std::vector<TButton*> buttons;
     for (const ControlLayout& control : layout.controls) {
@@ -206,132 +184,35 @@ QWidget* TForm::FindControl(const QString& name, const QMetaObject& kind) const
     return control;
 }
 
+bool TForm::Visible() const
+{
+    return placement_->Visible();
+}
+
 void TForm::SetVisible(bool visible)
 {
-    if (!visible) {
-        if (!isVisible() || hidePending_)
-            return;
-        // Hiding at once would leave the screen without a window of ours until the one that
-        // replaces it has its first frame up: on Wayland the hidden window's surface is gone
-        // at once, and the dock entry blinks.
-        if (TForm* opening = OpeningForm()) {
-            hidePending_ = true;
-            opening->replaced_.push_back(this);
-            QTimer::singleShot(LongestReplacement, opening, [opening] { opening->HideReplacedForms(); });
-            return;
-        }
-        hide();
-        return;
-    }
-    hidePending_ = false; // asked back before it was hidden: it stays
-    if (!isVisible()) {
-        QScreen* target = ScreenOfReplacedWindow();
-        if (target)
-            OpenOn(target);
-        if (!sizedForScreen_ && !outerSizeApplied_) {
-            sizedForScreen_ = true;
-            const QMargins frame = windowHandle() && !windowHandle()->frameMargins().isNull()
-                ? windowHandle()->frameMargins()
-                : lastKnownFrame;
-            const QScreen* on = target ? target : screen();
-            resize(ClientSizeFor(frame, on));
-        }
-        // The native window exists before it is shown, so that its first expose is not missed.
-        create();
-        windowHandle()->installEventFilter(this);
-        firstFramePending_ = true;
-    }
-    showNormal();
-    raise();
-    activateWindow();
+    placement_->SetVisible(visible);
 }
 
-QSize TForm::ClientSizeFor(const QMargins& frame, const QScreen* on) const
+QSize TForm::OuterSize() const
 {
-    const QMargins around = frame.isNull() ? LayoutFrame : frame;
-    QSize client = outerSize_.shrunkBy(around);
-    // A window larger than its screen's work area would open with its caption or its bottom
-    // out of reach; cut, it shows the scroll bars of any window too small for its controls.
-    if (on) {
-        QSize room = on->availableGeometry().size().shrunkBy(frame.isNull() ? UnknownFrameAllowance : frame);
-        // At a fractional ratio the work area and the frame reach the program rounded to
-        // logical pixels, each by up to a pixel: two spare keep the frame inside the work area.
-        const qreal ratio = on->devicePixelRatio();
-        if (!qFuzzyCompare(ratio, std::round(ratio)))
-            room -= QSize(2, 2);
-        client = client.boundedTo(room);
-    }
-    return client.expandedTo(QSize(1, 1));
+    return placement_->OuterSize();
 }
 
-QScreen* TForm::ScreenOfReplacedWindow() const
+void TForm::SetCompanions(Companions companions)
 {
-    // The window the player is using: the active one if it is ours, else the main window, else
-    // any of ours on the screen. The active window alone is not enough: on Wayland activation
-    // arrives late or not at all, and a click through a screen reader activates nothing.
-    std::vector<const QWidget*> candidates { QApplication::activeWindow() };
-    for (const TForm* form : CompanionForms())
-        candidates.push_back(form);
-    for (const QWidget* candidate : candidates) {
-        const auto* form = qobject_cast<const TForm*>(candidate);
-        if (form && form != this && form->isVisible() && form->screen())
-            return form->screen();
-    }
-    return nullptr;
+    placement_->SetCompanions([companions = std::move(companions)] {
+        std::vector<WindowPlacement*> placements;
+        if (companions)
+            for (const TForm* form : companions())
+                placements.push_back(form->placement_);
+        return placements;
+    });
 }
 
-std::vector<TForm*> TForm::CompanionForms() const
+void TForm::ShareKnownFrame(std::shared_ptr<KnownFrame> frame)
 {
-    return companions_ ? companions_() : std::vector<TForm*>();
-}
-
-void TForm::OpenOn(QScreen* target)
-{
-    if (screen() == target)
-        return;
-    setScreen(target);
-    // Screens of one desktop share one coordinate space, and a window keeps its place when it
-    // changes screen: it opens where the window it replaces is, on that window's monitor, where
-    // the window system would otherwise put it on another. Where the window system places every
-    // window itself (Wayland), the screen is what the program can ask for.
-    const QRect area = target->availableGeometry();
-    QPoint place = area.topLeft();
-    for (const TForm* form : CompanionForms())
-        if (form != this && form->isVisible() && form->screen() == target
-            && area.contains(form->frameGeometry().topLeft())) {
-            place = form->frameGeometry().topLeft();
-            break;
-        }
-    move(place);
-}
-
-TForm* TForm::OpeningForm() const
-{
-    for (TForm* form : CompanionForms())
-        if (form != this && form->firstFramePending_ && form->Visible())
-            return form;
-    return nullptr;
-}
-
-void TForm::FirstFramePainted()
-{
-    if (!firstFramePending_)
-        return;
-    firstFramePending_ = false;
-    const bool replacedAny = !replaced_.empty();
-    HideReplacedForms();
-    // The window being hidden may have held the activation: it stays with this one.
-    if (replacedAny && isVisible() && !isActiveWindow())
-        activateWindow();
-}
-
-void TForm::HideReplacedForms()
-{
-    for (const QPointer<TForm>& form : std::exchange(replaced_, {}))
-        if (form && form->hidePending_) {
-            form->hidePending_ = false;
-            form->hide();
-        }
+    placement_->ShareKnownFrame(std::move(frame));
 }
 
 bool TForm::event(QEvent* event)
@@ -341,27 +222,10 @@ bool TForm::event(QEvent* event)
         if (!qobject_cast<TButton*>(focusWidget()))
             FocusFirstButton();
         break;
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-        ApplyOuterSize();
-        break;
     default:
         break;
     }
     return QScrollArea::event(event);
-}
-
-void TForm::ApplyOuterSize()
-{
-    if (outerSizeApplied_ || !windowHandle() || !isVisible())
-        return;
-    const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull())
-        return; // not known yet, or unknowable: the client area keeps the layout frame's
-    outerSizeApplied_ = true;
-    lastKnownFrame = frame;
-    resize(ClientSizeFor(frame, screen()));
 }
 
 void TForm::FocusFirstButton()
@@ -381,15 +245,6 @@ void TForm::SetErrorSink(const ErrorSink& sink)
         image->SetErrorSink(sink);
 }
 
-void TForm::hideEvent(QHideEvent* event)
-{
-    // Hidden before its first frame (the program ending, say): the windows it was to replace
-    // need not wait for it any more.
-    firstFramePending_ = false;
-    HideReplacedForms();
-    QScrollArea::hideEvent(event);
-}
-
 void TForm::closeEvent(QCloseEvent* event)
 {
     // Nothing asks and nothing vetoes: closing always succeeds.
@@ -399,13 +254,6 @@ void TForm::closeEvent(QCloseEvent* event)
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-        // Qt paints and flushes an exposed window while it handles the expose, so once that
-        // event is done the first frame is on its way to the screen.
-        ApplyOuterSize();
-        if (firstFramePending_)
-            QMetaObject::invokeMethod(this, &TForm::FirstFramePainted, Qt::QueuedConnection);
-    }
     if (watched->parent() == client_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         UpdateScrollRange();
     return QScrollArea::eventFilter(watched, event);
