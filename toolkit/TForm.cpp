@@ -1,46 +1,13 @@
 // A top-level window built from its layout document, whose content scrolls when the window is too small.
 #include "TForm.h"
 
-#include "ColorNames.h"
+#include "ControlFactory.h"
 #include "TButton.h"
 #include "TImage.h"
-#include "TLabel.h"
-#include "TPicture.h"
 #include "WindowPlacement.h"
 
 #include <QCloseEvent>
-#include <QMetaMethod>
 #include <algorithm>
-
-namespace {
-
-QFont MakeFont(const FontLayout& layout)
-{
-    QFont font(layout.family);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(layout.pixelHeight);
-    font.setBold(layout.bold);
-    return font;
-}
-
-QString ShortClassName(const QMetaObject& meta)
-{
-    const QString name = QString::fromLatin1(meta.className());
-    return name.mid(name.lastIndexOf(u':') + 1);
-}
-
-[[noreturn]] void Fail(const QString& place, const QString& field, const QString& problem)
-{
-    throw LayoutError(QStringLiteral("%1: field \"%2\" %3").arg(place, field, problem).toStdString());
-}
-
-void CheckColor(const QString& place, const QString& field, const QString& color)
-{
-    if (!IsKnownColor(color))
-        Fail(place, field, QStringLiteral("names an unknown colour \"%1\"").arg(color));
-}
-
-} // namespace
 
 TForm::TForm(QWidget* parent)
     : QScrollArea(parent)
@@ -61,22 +28,14 @@ void TForm::LoadLayout(const QByteArray& document, const QString& windowName)
     setObjectName(windowName);
     const FormLayout layout = ReadLayout(document, windowName);
     const QString place = QStringLiteral("Layout of window \"%1\"").arg(windowName);
-    if (layout.className != ShortClassName(*metaObject()))
-        Fail(place, QStringLiteral("class"),
-            QStringLiteral("is \"%1\", but the window is a %2").arg(layout.className, ShortClassName(*metaObject())));
-
-    setWindowTitle(layout.caption);
-    CheckColor(place, QStringLiteral("color"), layout.color);
-    ApplyNamedColor(this, QPalette::Window, layout.color);
-    CheckColor(place + QStringLiteral(": font"), QStringLiteral("color"), layout.font.color);
-    ApplyNamedColor(this, QPalette::WindowText, layout.font.color);
-    setFont(MakeFont(layout.font));
+    const ControlFactory factory(this, TForm::staticMetaObject, client_);
+    factory.ApplyWindowProperties(layout, place);
     placement_->SetOuterSize(layout.outerSize);
 
     std::vector<TButton*> buttons;
-    for (const ControlLayout& control : layout.controls) {
-        QWidget* made = MakeControl(control, QStringLiteral("%1: control \"%2\"").arg(place, control.name));
-        if (auto* button = qobject_cast<TButton*>(made))
+    for (QWidget* control : factory.MakeControls(layout, place)) {
+        control->installEventFilter(this);
+        if (auto* button = qobject_cast<TButton*>(control))
             buttons.push_back(button);
     }
     // Tab order follows the stored order numbers; buttons without one follow in creation order.
@@ -87,92 +46,6 @@ void TForm::LoadLayout(const QByteArray& document, const QString& windowName)
     UpdateScrollRange();
 }
 
-QWidget* TForm::MakeControl(const ControlLayout& layout, const QString& place)
-{
-    QWidget* control = nullptr;
-    if (layout.font) {
-        CheckColor(place + QStringLiteral(": font"), QStringLiteral("color"), layout.font->color);
-    }
-    switch (layout.kind) {
-    case ControlKind::Image: {
-        auto* image = new TImage(client_);
-        image->setGeometry(layout.bounds);
-        if (!layout.picture.isEmpty())
-            LoadPicture(image, layout.picture, place);
-        control = image;
-        break;
-    }
-    case ControlKind::Label: {
-        auto* label = new TLabel(client_);
-        // Measure once, with everything set: the stored size stands until then.
-        label->SetAutoSize(false);
-        label->setGeometry(layout.bounds);
-        if (layout.font) {
-            label->setFont(MakeFont(*layout.font));
-            ApplyNamedColor(label, QPalette::WindowText, layout.font->color);
-        }
-        label->SetAlignment(layout.alignment);
-        label->SetTransparent(layout.transparent);
-        label->SetCaption(layout.caption);
-        label->SetAutoSize(layout.autoSize);
-        control = label;
-        break;
-    }
-    case ControlKind::Button: {
-        auto* button = new TButton(client_);
-        button->setGeometry(layout.bounds);
-        // Push buttons are drawn by the style in its own text colour, as native buttons are.
-        if (layout.font)
-            button->setFont(MakeFont(*layout.font));
-        button->SetCaption(layout.caption);
-        button->SetTabOrder(layout.tabOrder.value_or(1000));
-        control = button;
-        break;
-    }
-    }
-    control->setObjectName(layout.name);
-    control->installEventFilter(this);
-    BindClick(control, layout, place);
-    return control;
-}
-
-void TForm::LoadPicture(TImage* image, const QString& resource, const QString& place)
-{
-    const QString field = QStringLiteral("picture");
-    try {
-        image->Picture()->LoadFromResource(resource);
-    } catch (const JpegError& error) {
-        // Still a decoder error with its code, now saying where it lies.
-        throw JpegError(error.Code(),
-            QStringLiteral("%1: field \"%2\" names \"%3\", whose header cannot be read: %4")
-                .arg(place, field, resource, QString::fromUtf8(error.what()))
-                .toStdString());
-    } catch (const PictureError& error) {
-        Fail(place, field, QStringLiteral("cannot be loaded: %1").arg(QString::fromUtf8(error.what())));
-    }
-}
-
-void TForm::BindClick(QWidget* control, const ControlLayout& layout, const QString& place)
-{
-    if (layout.onClick.isEmpty())
-        return;
-    const int signalIndex = control->metaObject()->indexOfSignal("Click(QObject*)");
-    if (signalIndex < 0)
-        Fail(place, QStringLiteral("onClick"), QStringLiteral("is set, but this kind of control takes no clicks"));
-    const QByteArray signature
-        = QMetaObject::normalizedSignature((layout.onClick + QStringLiteral("(QObject*)")).toUtf8());
-    const int handlerIndex = metaObject()->indexOfMethod(signature.constData());
-    // A handler is a slot of the window's own class: a signal or a slot of Qt's classes that
-    // happens to take a QObject* (destroyed, say) must not be reachable from a document.
-    const bool isHandler = handlerIndex >= TForm::staticMetaObject.methodCount()
-        && metaObject()->method(handlerIndex).methodType() == QMetaMethod::Slot;
-    if (!isHandler)
-        Fail(place, QStringLiteral("onClick"),
-            QStringLiteral("names \"%1\", which is no handler of %2")
-                .arg(layout.onClick, ShortClassName(*metaObject())));
-    connect(control, control->metaObject()->method(signalIndex), this, metaObject()->method(handlerIndex));
-}
-
 QWidget* TForm::FindControl(const QString& name, const QMetaObject& kind) const
 {
     QWidget* control = client_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
@@ -180,7 +53,8 @@ QWidget* TForm::FindControl(const QString& name, const QMetaObject& kind) const
     if (!control)
         throw LayoutError(QStringLiteral("%1 is missing").arg(place).toStdString());
     if (!control->metaObject()->inherits(&kind))
-        Fail(place, QStringLiteral("kind"), QStringLiteral("must be %1").arg(QString::fromLatin1(kind.className())));
+        ControlFactory::Fail(
+            place, QStringLiteral("kind"), QStringLiteral("must be %1").arg(QString::fromLatin1(kind.className())));
     return control;
 }
 

@@ -12,7 +12,6 @@
 
 class TButton;
 class WindowPlacement;
-class TImage;
 
 class TForm : public QScrollArea {
     Q_OBJECT
@@ -74,9 +73,6 @@ protected:
 
 private:
     QWidget* FindControl(const QString& name, const QMetaObject& kind) const;
-    QWidget* MakeControl(const ControlLayout& layout, const QString& place);
-    void LoadPicture(TImage* image, const QString& resource, const QString& place);
-    void BindClick(QWidget* control, const ControlLayout& layout, const QString& place);
     void UpdateScrollRange();
     void FocusFirstButton();
 
