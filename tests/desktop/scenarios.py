@@ -134,6 +134,19 @@ def inside(rect, area):
             and rect[1] + rect[3] <= area[1] + area[3])
 
 
+def fitted(desk, caption):
+    """The window once it lies inside its screen's work area. A compositor that cannot tell a Wayland
+    client its work area (GNOME Shell's top bar) fits a window too tall for it into it, which may take
+    a frame or two after the window is first shown."""
+    try:
+        return desk.wait(lambda: (lambda w: w if inside(w.frame, desk.work_area(w)) else None)(framed(desk, caption)),
+                         caption + " to lie inside the work area")
+    except Failure:
+        window = desk.window(caption)
+        raise Failure("%s %s is not inside the work area %s" % (caption, window and window.frame,
+                                                                 window and desk.work_area(window)))
+
+
 def keep_screenshot(desk, name, caption):
     """Saves the window for a person to look at, when ROZDILY_SCREENSHOTS names a folder."""
     folder = os.environ.get("ROZDILY_SCREENSHOTS")
@@ -567,10 +580,8 @@ def vertical_shift(before, after):
 def case_small_screen(desk):
     """A 1280 x 720 screen at 150 %: the window fits the work area and scrolls."""
     desk.start_game()
-    window = framed(desk, FIRST)
-    frame, area = window.frame, desk.work_area(window)
-    print("measured: work area %s, frame %s, client %s" % (area, frame, window.client))
-    expect(inside(frame, area), "the window %s is not inside the work area %s" % (frame, area))
+    window = fitted(desk, FIRST)
+    print("measured: work area %s, frame %s, client %s" % (desk.work_area(window), window.frame, window.client))
     width, height = window.client[2], window.client[3]
     expect(height < device(CONTENT_HEIGHT, desk.ratio),
            "the client area is %d high, the content needs no scrolling" % height)
@@ -612,9 +623,7 @@ def case_small_screen(desk):
     # The window is cut above "Další obrázek", so the player reaches it by the keyboard (or by
     # scrolling); the second window opens fitted to the work area too.
     next_picture(desk, by_keyboard=True)
-    second = framed(desk, SECOND)
-    expect(inside(second.frame, desk.work_area(second)), "the second window %s is not inside the work area %s"
-           % (second.frame, desk.work_area(second)))
+    fitted(desk, SECOND)
     # "Konec" lies below the cut as well: Tab from "Hodnocení" reaches it.
     desk.key("Tab", "Return")
     expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
