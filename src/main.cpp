@@ -1,7 +1,10 @@
 // Rozdíly: the executable's entry point.
+#include "DesktopRequirement.h"
 #include "GameIdentity.h"
 #include "StartUp.h"
 #include "TApplication.h"
+
+#include <QFileInfo>
 
 int main(int argc, char** argv)
 {
@@ -10,6 +13,9 @@ int main(int argc, char** argv)
     char* name = argc > 0 && argv[0] ? argv[0] : fallbackName;
     int qtArgc = 1;
     char* qtArgv[] = { name, nullptr };
+    // Without a desktop the program ends here with one line and exit status 1.
+    DesktopRequirement desktop(QFileInfo(QString::fromLocal8Bit(name)).fileName());
     TApplication application(qtArgc, qtArgv, GameIdentity());
+    desktop.Reached();
     return StartUp(application);
 }
