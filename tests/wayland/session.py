@@ -18,7 +18,7 @@ USER = "rozdily-test"          # compositors refuse root, so everything of the s
 WAIT = 10.0                    # no single condition takes anywhere near this long on a working desktop
 POLL = 0.05                    # polling interval, not a wait for anything in particular
 LOG_TAIL = 300                 # lines of each log shown with a failure
-PASSED_THROUGH = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
+PASSED_THROUGH = ("ROZDILY_TEST_RUN", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
 
 _open_sessions = []
 
