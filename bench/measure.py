@@ -12,10 +12,12 @@ release to the second window's first frame.
 Instructions: callgrind, collecting only inside the function under test (its inclusive cost), or
 the whole process to its first frame.
 """
+import atexit
 import json
 import os
 import platform
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -41,8 +43,9 @@ def start_display():
 
 def environment(**extra):
     env = {key: value for key, value in os.environ.items()
-           if not key.startswith(("QT_", "DBUS_SESSION", "DISPLAY", "WAYLAND"))}
+           if not key.startswith(("QT_", "DISPLAY", "WAYLAND"))}
     env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="rozdily-bench-")
+    atexit.register(shutil.rmtree, env["XDG_RUNTIME_DIR"], True)
     env.update(extra)
     return env
 
