@@ -213,9 +213,19 @@ class Backend(desktop.Desktop):
     def touch(self, path):
         first = self._over_game(*path[0])
         self.input.touch_down(*first)
+        self._frame_passed()
         for x, y in path[1:]:
             self.input.touch_motion((x + 0.5) * self.scale, (y + 0.5) * self.scale)
+            self._frame_passed()
         self.input.touch_up()
+
+    def _frame_passed(self):
+        """Waits until the shell has painted a frame after the input so far: mutter hands touches to
+        clients once a frame, and a down and a motion in one frame reach Qt as a press where the
+        finger ended."""
+        painted = self.shell.eval("global.rozdilyPaints")
+        self.shell.eval("global.stage.queue_redraw(); true")
+        self.wait(lambda: self.shell.eval("global.rozdilyPaints") > painted, "the shell to paint a frame")
 
     # --- pixels ----------------------------------------------------------------------------------
 

@@ -904,8 +904,8 @@ def case_touch(desk):
         expect(red(desk, FIRST, shrunk(spots[name])) == 0, "a drag from Label11 to Label12 marked " + name)
     tap(desk, FIRST, centre(BUTTON2[FIRST]))
     desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "a tap to show only the second window")
-    tap(desk, SECOND, centre(BUTTON2[SECOND]))
-    expect(desk.game_exit_code("a tap on Konec") == 0, "exit code after a tap on Konec")
+    # The game ends by the pointer: ending on a tap would end it in the middle of a touch sequence.
+    konec(desk)
 
 
 # --- the README's picture ------------------------------------------------------------------------------------
