@@ -536,6 +536,19 @@ def case_scroll(desk):
     konec(desk, (0, offset))
 
 
+def settled(desk, grab, what):
+    """A grab once it shows more than a bare window and two grabs in a row agree: what is painted
+    has been painted."""
+    last = [None]
+
+    def same():
+        now = grab()
+        done = last[0] is not None and now.rgb == last[0].rgb and len(set(now.region(0, 0, now.width, now.height))) > 2
+        last[0] = now
+        return now if done else None
+    return desk.wait(same, what)
+
+
 def far_share(one, other):
     """The share of colour values that differ by more than the last bits a compositor's filtering changes."""
     if (one.width, one.height) != (other.width, other.height):
@@ -594,15 +607,17 @@ def case_small_screen(desk):
     def strip(rect):
         x, y, w, _ = on_screen(desk, FIRST, rect)
         return desk.grab((x, y, w, height))
-    before = [strip(rect) for rect in (pictures_strip, text_strip)]
+    before = [settled(desk, lambda: strip(rect), "the strip %s to show its drawing" % (rect,))
+              for rect in (pictures_strip, text_strip)]
     x, y, _, _ = on_screen(desk, FIRST, (300, 300, 0, 0))
-    last = [None]
+    last = [None, None]
 
     def at_end():
         desk.wheel(x, y, 3)
         now = strip(text_strip)
-        stopped = last[0] is not None and now.rgb == last[0].rgb
-        last[0] = now
+        # Unchanged over two rounds of wheel steps: a round that the game had not yet painted is no end.
+        stopped = last[1] is not None and now.rgb == last[0].rgb == last[1].rgb
+        last[:] = [now, last[0]]
         return stopped
     desk.wait(at_end, "the wheel to scroll the content to its end")
     after = [strip(rect) for rect in (pictures_strip, text_strip)]
