@@ -218,11 +218,12 @@ class Backend(desktop.Desktop):
             self.input.touch_motion((x + 0.5) * self.scale, (y + 0.5) * self.scale)
             self._frame_passed()
         self.input.touch_up()
+        self._frame_passed()   # the next touch's down must not share the frame of this one's up
 
     def _frame_passed(self):
         """Waits until the shell has painted a frame after the input so far: mutter hands touches to
         clients once a frame, and a down and a motion in one frame reach Qt as a press where the
-        finger ended."""
+        finger ended (an up and the next down, as no touch at all)."""
         painted = self.shell.eval("global.rozdilyPaints")
         self.shell.eval("global.stage.queue_redraw(); true")
         self.wait(lambda: self.shell.eval("global.rozdilyPaints") > painted, "the shell to paint a frame")

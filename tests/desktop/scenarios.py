@@ -314,6 +314,8 @@ def case_start(desk):
     if window.pid is not None:
         expect(window.pid == desk.game.pid, "the first window belongs to process %s, not the game" % window.pid)
     expect(not window.details.get("skip_taskbar"), "the first window is left out of the taskbar")
+    expect(window.details.get("wayland", desk.WAYLAND) == desk.WAYLAND,
+           "the desktop counts the first window as %sa Wayland client" % ("" if window.details.get("wayland") else "no "))
     if desktop.PROCESS_MAPS in desk.CAPABILITIES:
         # The platform plugin the game loaded: a window at all on a desktop that offers nothing else
         # (no Xwayland, no DISPLAY) means a native client; the plugin says so too.

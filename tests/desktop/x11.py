@@ -6,7 +6,6 @@ import re
 import select
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -435,6 +434,3 @@ class MoveOnWatch:
             self.events.append(Event(what, caption, moment))
         return False
 
-
-if __name__ == "__main__":
-    sys.exit("run tests/desktop/run.py --backend x11")
