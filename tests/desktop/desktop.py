@@ -54,6 +54,8 @@ PLACEMENT = "placement"            # the game may place its windows (their outer
 EXACT_GRAB = "exact-grab"          # grab() gives the game's own pixels, no compositor filtering between
 PROCESS_MAPS = "process-maps"      # /proc/PID/maps of the game can be read (which plugin it loaded)
 CLIENT_LOG = "client-log"          # game_log() holds the game's output while it runs (WAYLAND_DEBUG)
+WORK_AREA = "work-area"            # a window taller than the work area ends inside it: the desktop tells
+                                   # the program its work area, or fits such a window itself
 
 LEFT, MIDDLE, RIGHT = "left", "middle", "right"
 

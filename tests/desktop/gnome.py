@@ -45,6 +45,9 @@ class Backend(desktop.Desktop):
         desktop.SCREENS: "the headless shell is started with one virtual monitor; the game's choice of "
                          "monitor is played on KWin's two outputs",
         desktop.PLACEMENT: "a Wayland client cannot place its windows",
+        desktop.WORK_AREA: "GNOME Shell tells a Wayland client no work area and does not always fit a window "
+                           "taller than it: at 1280 x 720 and 150 % the second window once stood 720 high under "
+                           "the top bar, its bottom off the screen",
     }
 
     def __init__(self, args, setup):

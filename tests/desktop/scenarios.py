@@ -135,9 +135,8 @@ def inside(rect, area):
 
 
 def fitted(desk, caption):
-    """The window once it lies inside its screen's work area. A compositor that cannot tell a Wayland
-    client its work area (GNOME Shell's top bar) fits a window too tall for it into it, which may take
-    a frame or two after the window is first shown."""
+    """The window once it lies inside its screen's work area, which may take a frame or two after it is
+    first shown where the desktop rather than the program fits it."""
     try:
         return desk.wait(lambda: (lambda w: w if inside(w.frame, desk.work_area(w)) else None)(framed(desk, caption)),
                          caption + " to lie inside the work area")
@@ -591,7 +590,8 @@ def vertical_shift(before, after):
     return best if distance(best) < (0.01 if best == int(best) else 0.05) else None
 
 
-@scenario("small-screen", needs={desktop.WHEEL}, setup=Setup(screen=(1280, 720), scale=1.5))
+@scenario("small-screen", needs={desktop.WHEEL, desktop.WORK_AREA},
+          setup=Setup(screen=(1280, 720), scale=1.5))
 def case_small_screen(desk):
     """A 1280 x 720 screen at 150 %: the window fits the work area and scrolls."""
     desk.start_game()

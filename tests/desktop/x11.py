@@ -27,7 +27,7 @@ class Backend(desktop.Desktop):
     PLATFORM_PLUGIN = "xcb"
     CAPABILITIES = frozenset({desktop.WHEEL, desktop.SIGNALS, desktop.SESSION_END, desktop.CLOSE_KEY,
                               desktop.RESIZE, desktop.FONT_CONFIG, desktop.XFT_DPI, desktop.WATCH,
-                              desktop.PLACEMENT, desktop.EXACT_GRAB, desktop.PROCESS_MAPS})
+                              desktop.PLACEMENT, desktop.EXACT_GRAB, desktop.PROCESS_MAPS, desktop.WORK_AREA})
     CANNOT = {
         desktop.TOUCH: "Xvfb has no touch device: XInput offers it no touch class, so no touch reaches the game",
         desktop.SCREENS: "the X11 desktop is one Xvfb screen; the game's choice of monitor is played on KWin",
