@@ -222,7 +222,7 @@ class Desktop(abc.ABC):
         return self
 
     def __exit__(self, kind, value, _traceback):
-        if kind is not None and not isinstance(value, KeyboardInterrupt):
+        if kind is not None and not isinstance(value, (KeyboardInterrupt, Unable)):
             self.dump_logs()
         self.close()
         return False
