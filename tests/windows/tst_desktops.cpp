@@ -24,6 +24,8 @@ private slots:
     void fitsTheWorkArea();
     void secondWindowOpensOnTheFirstsMonitor_data();
     void secondWindowOpensOnTheFirstsMonitor();
+    void secondWindowOpensWhereTheFirstStands_data();
+    void secondWindowOpensWhereTheFirstStands();
     void firstWindowHidesOnceTheSecondPainted();
     void replacedWindowHidesAlsoWhenTheNextNeverShows();
     void endingWhileTheSecondOpens_data();
@@ -192,6 +194,37 @@ void DesktopsTest::secondWindowOpensOnTheFirstsMonitor()
     QCOMPARE(second->screen(), screen);
     QTRY_VERIFY(screen->availableGeometry().contains(second->frameGeometry()));
     QCOMPARE(second->frameGeometry().height(), small ? 600 : 764);
+}
+
+void DesktopsTest::secondWindowOpensWhereTheFirstStands_data()
+{
+    QTest::addColumn<bool>("small");
+    QTest::addColumn<QPoint>("offset"); // of the first window's frame from its monitor's work area
+    QTest::addColumn<QPoint>("expected"); // of the second window's frame, the same way
+    QTest::newRow("first in the large monitor's corner") << false << QPoint(0, 0) << QPoint(0, 0);
+    QTest::newRow("first moved right and down") << false << QPoint(217, 143) << QPoint(217, 143);
+    QTest::newRow("first on the small monitor") << true << QPoint(35, 0) << QPoint(35, 0);
+    // Beyond the work area's corner the second window would open with its caption out of reach.
+    QTest::newRow("first's corner above the work area") << false << QPoint(40, -20) << QPoint(0, 0);
+}
+
+void DesktopsTest::secondWindowOpensWhereTheFirstStands()
+{
+    QFETCH(bool, small);
+    QFETCH(QPoint, offset);
+    QFETCH(QPoint, expected);
+    const QPoint corner = (small ? Small() : Large())->availableGeometry().topLeft();
+    TForm* first = Unit2::Form2;
+    TForm* second = Unit1::Form1;
+    first->move(corner + offset);
+    QVERIFY(GameFixture::ShowAndActivate(first));
+    QTRY_COMPARE(first->frameGeometry().topLeft(), corner + offset);
+
+    // Called as the press would call it: on the small monitor the button lies below the cut.
+    Unit2::Form2->Button2Click(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    QTRY_VERIFY(!first->isVisible());
+    QCOMPARE(second->frameGeometry().topLeft(), corner + expected);
 }
 
 void DesktopsTest::firstWindowHidesOnceTheSecondPainted()
