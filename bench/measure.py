@@ -12,6 +12,8 @@ Moving on: rozdily-first-frame --move-on against plain-qt --move-on and bare-swi
 itself from the button's release to the second window's first frame.
 Instructions: callgrind, collecting only inside the function under test (its inclusive cost), or
 the whole process to its first frame.
+The programs share the session bus they are given (bench/run gives them a private one), so that
+none tries to start a bus of its own or talks to the desktop's.
 """
 import json
 import os
@@ -43,7 +45,7 @@ def start_display():
 
 def environment(**extra):
     env = {key: value for key, value in os.environ.items()
-           if not key.startswith(("QT_", "DBUS_SESSION", "DISPLAY", "WAYLAND"))}
+           if not key.startswith(("QT_", "DISPLAY", "WAYLAND"))}
     env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="rozdily-bench-")
     env.update(extra)
     return env
