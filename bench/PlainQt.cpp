@@ -262,15 +262,18 @@ void Click(QWidget* button, QElapsedTimer& clock)
 // Usage: plain-qt            ends at once after the first window's first frame (for timing)
 //        plain-qt --move-on  releases "Další obrázek" after that frame, prints the microseconds to
 //                            the second window's first frame, and ends
+//        plain-qt --no-icon  as the first, without reading the window icon: what the icon costs
 int main(int argc, char** argv)
 {
     const bool moveOn = argc > 1 && std::strcmp(argv[1], "--move-on") == 0;
+    const bool icon = !(argc > 1 && std::strcmp(argv[1], "--no-icon") == 0);
     static char name[] = "plain-qt";
     int qtArgc = 1;
     char* qtArgv[] = { name, nullptr };
     QApplication application(qtArgc, qtArgv);
     QApplication::setDesktopFileName(QStringLiteral("cz.rozdily.Rozdily"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/MAINICON.png")));
+    if (icon)
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/MAINICON.png")));
     RegisterEmbeddedFaces();
 
     Window first(QStringLiteral("Obrázek č. 1"), FirstWindow);

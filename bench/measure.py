@@ -216,6 +216,10 @@ def main():
         row("instructions to that frame, whole process (callgrind), against the start-up in plain Qt Widgets",
             "{:,}".format(whole[0]), "{:,}".format(whole[3]), "%.3f x" % (whole[0] / whole[3]), "≤ 1.02 x",
             whole[0] / whole[3] <= 1.02)
+        no_icon = whole_process_instructions([program("plain-qt"), "--no-icon"], xenv, keep("plain-qt-no-icon"))
+        row("the same against the start-up in plain Qt Widgets without its window icon (Qt's image reader "
+            "reads the PNG; the game sets plain pixels made at build time)", "{:,}".format(whole[0]),
+            "{:,}".format(no_icon), "%.3f x" % (whole[0] / no_icon), "(for reference)", True)
         row("the same against the bare window", "{:,}".format(whole[0]), "{:,}".format(whole[1]),
             "%.2f x" % (whole[0] / whole[1]), "(for reference)", True)
         row("the same against the bare window with text", "{:,}".format(whole[0]), "{:,}".format(whole[2]),
