@@ -155,6 +155,8 @@ public:
         setFrameShape(QFrame::NoFrame);
         viewport()->setBackgroundRole(QPalette::Window);
         setFont(FontOf(11, false));
+        // Handed to the scroll area while it is still empty: a client handed over at its full size
+        // makes the area lay out scroll bars for its default size and paint them in the first frame.
         auto* client = new QWidget;
         setWidget(client);
         QPalette red = palette();
