@@ -285,14 +285,18 @@ int main(int argc, char** argv)
     // so that the screen is never without a window of the program.
     QObject::connect(first.NextButton(), &QPushButton::clicked, &first, [&] {
         second.onFirstFrame = [&] {
-            const qint64 elapsed = clock.nsecsElapsed();
+            // Hidden before the clock is read, as the game hides its first window before the
+            // call that reads its clock: the first window's hiding is part of moving on in both.
             first.hide();
+            const qint64 elapsed = clock.nsecsElapsed();
             if (moveOn) {
                 std::printf("%lld\n", elapsed / 1000);
                 End();
             }
         };
+        // Activated, as the game activates the window it opens: the keyboard goes with the player.
         second.show();
+        second.activateWindow();
     });
     QObject::connect(second.NextButton(), &QPushButton::clicked, &application, &QApplication::quit);
     first.onFirstFrame = [&] {
