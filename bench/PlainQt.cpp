@@ -294,7 +294,9 @@ int main(int argc, char** argv)
                 End();
             }
         };
-        // Activated, as the game activates the window it opens: the keyboard goes with the player.
+        // Opened where the first stands and activated, as the game opens the window that replaces
+        // another: the picture changes in place, and the keyboard goes with the player.
+        second.move(first.pos());
         second.show();
         second.activateWindow();
     });
