@@ -306,6 +306,10 @@ class Desktop(abc.ABC):
         """RESIZE: gives the window's client area this size in desktop units."""
         raise Unable("%s cannot resize a window" % self.NAME)
 
+    def move_window(self, caption, x, y):
+        """PLACEMENT: moves the window's frame to x, y, as the player dragging its title bar does."""
+        raise Unable("%s lets the program place no window" % self.NAME)
+
     def send_to_screen(self, caption, screen):
         """SCREENS: moves the window to another output."""
         raise Unable("%s has one screen" % self.NAME)

@@ -879,6 +879,47 @@ def case_end_session(desk):
     expect(desk.game_exit_code("the session ended") == 0, "exit code after the session ended")
 
 
+# --- where the second window opens ----------------------------------------------------------------------------
+
+def play_next_in_place(desk):
+    """The second window opens where the first stands, frame on frame, also once the player moved the first."""
+    desk.start_game()
+    window = framed(desk, FIRST)
+    placed = window.frame
+    # Away from where the window manager put it, as far as the work area lets it go.
+    ax, ay, aw, ah = desk.work_area(window)
+    wanted = (ax + (aw - placed[2]) // 2, ay + max(0, min(40, ah - placed[3])))
+    desk.move_window(FIRST, *wanted)
+    desk.wait(lambda: shown(desk, FIRST).frame[:2] != placed[:2], "the first window to move away from %d, %d"
+              % placed[:2])
+    before = shown(desk, FIRST).frame
+    next_picture(desk)
+    # Qt places windows in logical pixels: at a fractional ratio a frame's corner on the screen is
+    # known to the program and reached by it only to the nearest of those, a device pixel either way.
+    slack = 0 if desk.ratio == int(desk.ratio) else 1
+
+    def in_place():
+        return all(abs(a - b) <= slack for a, b in zip(framed(desk, SECOND).frame[:2], before[:2]))
+    try:
+        desk.wait(in_place, "the second window's frame at %d, %d" % before[:2])
+    except Failure:
+        raise Failure("the first window's frame stood at %d, %d, the second's opened at %d, %d"
+                      % (before[:2] + framed(desk, SECOND).frame[:2]))
+    after = framed(desk, SECOND).frame
+    print("measured: first window's frame placed at %d, %d, moved to %d, %d; second's frame at %d, %d, %d x %d"
+          % (placed[:2] + before[:2] + after))
+    expect(after[2:] == before[2:], "the second window's frame is %d x %d, the first's was %d x %d"
+           % (after[2:] + before[2:]))
+    desk.close_window(SECOND)
+    expect(desk.game_exit_code("closing the second window") == 0, "exit code after closing the second window")
+
+
+scenario("next-in-place", needs={desktop.PLACEMENT})(play_next_in_place)
+scenario("next-in-place-1920x1080", needs={desktop.PLACEMENT}, setup=Setup(screen=(1920, 1080)))(play_next_in_place)
+scenario("next-in-place-1.5", needs={desktop.PLACEMENT},
+         setup=Setup(screen=(1280, 800), scale=1.5))(play_next_in_place)
+
+
 # --- more than one screen -----------------------------------------------------------------------------------
 
 @scenario("two-outputs", needs={desktop.SCREENS}, setup=Setup(outputs=2))

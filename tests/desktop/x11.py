@@ -234,6 +234,10 @@ class Backend(desktop.Desktop):
     def restore(self, caption):
         self.tool(["wmctrl", "-a", caption])   # as the taskbar does
 
+    def move_window(self, caption, x, y):
+        window = self.window(caption)
+        self.tool(["wmctrl", "-i", "-r", str(window.details["id"]), "-e", "0,%d,%d,-1,-1" % (x, y)])
+
     def resize(self, caption, width, height):
         self.tool(["wmctrl", "-r", caption, "-e", "0,-1,-1,%d,%d" % (width, height)])
 

@@ -1,38 +1,11 @@
-// The program's own font set: a fontconfig configuration that holds only the faces the program embeds.
+// The program's own font set on Linux: a fontconfig configuration that holds only the embedded faces.
 #include "PrivateFontSet.h"
 
-#include "Resources.h"
+#include "FontRegistration.h"
 
-#include <QCoreApplication>
-#include <QFontDatabase>
-#include <cstdio>
 #include <optional>
 
-#if ROZDILY_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
-#endif
-
-namespace {
-
-int RegisterWithQt(const QStringList& faces)
-{
-    int registered = 0;
-    for (const QString& face : faces) {
-        const QByteArray data = ReadResource(face);
-        registered += !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
-    }
-    return registered;
-}
-
-void SayOnce(const char* why)
-{
-    std::fprintf(stderr, "%s: %s; text is drawn with the system's fonts and may not fit the windows as designed.\n",
-        qPrintable(QCoreApplication::applicationName()), why);
-}
-
-} // namespace
-
-#if ROZDILY_HAVE_FONTCONFIG
 
 namespace {
 
@@ -67,11 +40,11 @@ bool InstallOnce(const QStringList& faces, const FontconfigCalls& calls)
     if (own)
         FcConfigDestroy(own); // the current configuration holds its own reference
     if (!current) {
-        SayOnce("fontconfig could not make the program's own font set");
-        RegisterWithQt(faces);
+        FontRegistration::SayWithoutOwnSet("fontconfig could not make the program's own font set");
+        FontRegistration::AddApplicationFonts(faces);
         return false;
     }
-    if (RegisterWithQt(faces) > 0)
+    if (FontRegistration::AddApplicationFonts(faces) > 0)
         return true;
     // A set without faces would draw no text at all: back to the system's configuration.
     FcConfig* standard = FcInitLoadConfigAndFonts();
@@ -79,7 +52,7 @@ bool InstallOnce(const QStringList& faces, const FontconfigCalls& calls)
         FcConfigSetCurrent(standard);
         FcConfigDestroy(standard);
     }
-    SayOnce("none of the program's own fonts could be registered");
+    FontRegistration::SayWithoutOwnSet("none of the program's own fonts could be registered");
     return false;
 }
 
@@ -99,19 +72,3 @@ bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& ca
         installed = InstallOnce(faces, calls);
     return *installed;
 }
-
-#else
-
-// Platforms without fontconfig draw with their own font systems, which take no user rules.
-FontconfigCalls FontconfigCalls::Real()
-{
-    return {};
-}
-
-bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
-{
-    static const bool registered = RegisterWithQt(faces) > 0;
-    return registered;
-}
-
-#endif

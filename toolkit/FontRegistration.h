@@ -1,0 +1,16 @@
+// Registers embedded faces in Qt's application font set.
+#pragma once
+
+#include <QStringList>
+
+namespace FontRegistration {
+
+// faces are resource paths of TrueType or OpenType files; returns how many Qt took. A face
+// registered twice is listed twice: each platform's font set calls this once.
+int AddApplicationFonts(const QStringList& faces);
+
+// One line on standard error: the program's own set could not be made, for this reason, and text
+// is drawn with the system's fonts.
+void SayWithoutOwnSet(const char* why);
+
+} // namespace FontRegistration
