@@ -93,12 +93,6 @@ int TApplication::Run()
         exec();
     }
     DestroyForms();
-    // The window system still owes answers about the windows just destroyed (on Wayland: the
-    // surfaces' deletions, and focus leaving them), and the windows' deferred deletions are still
-    // queued. Taken in now, while every part of the toolkit is still there, nothing of them is
-    // left for the platform plugin's teardown to meet half-done.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    sync();
     terminated_ = false;
     return 0;
 }

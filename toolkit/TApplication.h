@@ -34,8 +34,7 @@ public:
     }
 
     // Shows the main window, handles events until the end is requested, then hides and
-    // destroys the windows, the last made first, and lets the window system catch up with
-    // that before returning. Returns the exit code, 0.
+    // destroys the windows, the last made first. Returns the exit code, 0.
     int Run();
     // Requests the end of the message loop and returns at once.
     void Terminate();
