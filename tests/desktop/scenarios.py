@@ -364,7 +364,7 @@ def case_hot_spots(desk):
     desk.start_game()
     spots = HOT_SPOTS[FIRST]
     lower_area = (0, LOWER_TOP, AREA[0], AREA[1])
-    before = desk.grab(on_screen(desk, FIRST, lower_area))
+    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, lower_area)), "the lower drawing to be painted")
     # A miss beside a hot spot changes nothing on the screen.
     left, top, width, height = spots["Label10"]
     click(desk, FIRST, (left + width, top + height))
@@ -948,7 +948,7 @@ def case_touch(desk):
     tap(desk, FIRST, centre(spots["Label10"]))
     wait_red(desk, FIRST, spots["Label10"], "the X in Label10 after a tap")
     areas = (0, 0, AREA[0], LOWER_TOP + AREA[1])
-    before = desk.grab(on_screen(desk, FIRST, areas)).rgb
+    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, areas)), "the drawings to be painted").rgb
     tap(desk, FIRST, UPPER_POINT)
     tap(desk, FIRST, centre(BUTTON1))
     # Once the tapped Hodnocení shows its evaluation, the tap before it has been handled.
