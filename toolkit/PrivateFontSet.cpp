@@ -110,7 +110,12 @@ FontconfigCalls FontconfigCalls::Real()
 
 bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
 {
-    static const bool registered = RegisterWithQt(faces) > 0;
+    static const bool registered = [&faces] {
+        if (RegisterWithQt(faces) > 0)
+            return true;
+        SayOnce("none of the program's own fonts could be registered");
+        return false;
+    }();
     return registered;
 }
 
