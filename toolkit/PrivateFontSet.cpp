@@ -4,7 +4,9 @@
 #include "Resources.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <cstdio>
 #include <optional>
 
@@ -14,12 +16,18 @@
 
 namespace {
 
-int RegisterWithQt(const QStringList& faces)
+// Returns how many faces Qt took; families, when given, receives their family names in order.
+int RegisterWithQt(const QStringList& faces, QStringList* families = nullptr)
 {
     int registered = 0;
     for (const QString& face : faces) {
         const QByteArray data = ReadResource(face);
-        registered += !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
+        const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
+        if (id < 0)
+            continue;
+        ++registered;
+        if (families)
+            *families << QFontDatabase::applicationFontFamilies(id);
     }
     return registered;
 }
@@ -111,8 +119,15 @@ FontconfigCalls FontconfigCalls::Real()
 bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
 {
     static const bool registered = [&faces] {
-        if (RegisterWithQt(faces) > 0)
+        QStringList families;
+        if (RegisterWithQt(faces, &families) > 0) {
+            // What a control with no font of its own draws with (an error box's text, say) is
+            // the system's dialog font there; fontconfig's set leaves nothing else on Linux.
+            QFont standard = QGuiApplication::font();
+            standard.setFamilies({ families.first() });
+            QGuiApplication::setFont(standard);
             return true;
+        }
         SayOnce("none of the program's own fonts could be registered");
         return false;
     }();

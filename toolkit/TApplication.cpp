@@ -2,6 +2,7 @@
 #include "TApplication.h"
 
 #include "IconPixels.h"
+#include "Platform.h"
 #include "PrivateFontSet.h"
 #include "Resources.h"
 #include "TForm.h"
@@ -25,15 +26,24 @@ void ShowCriticalBox(QWidget* window, const QString& caption, const QString& mes
     QMessageBox::critical(window, caption, message);
 }
 
+// The base class connects to the window system as it is made: the platform's choices for that
+// connection come first.
+int& PrepareConnection(int& argc)
+{
+    Platform::BeforeApplication();
+    return argc;
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
-    : QApplication(argc, argv)
+    : QApplication(PrepareConnection(argc), argv)
     , fonts_(std::move(identity.fonts))
     , errorBox_(ShowCriticalBox)
     , terminationSignals_(std::make_unique<TerminationSignals>())
 {
     Application = this;
+    Platform::AfterApplication();
     // Ending is decided by the windows' own rules, not by the last window closing.
     setQuitOnLastWindowClosed(false);
     if (!identity.desktopFileName.isEmpty())

@@ -2,6 +2,7 @@
 #include "TForm.h"
 
 #include "ColorNames.h"
+#include "Platform.h"
 #include "TButton.h"
 #include "TImage.h"
 #include "TLabel.h"
@@ -230,9 +231,8 @@ void TForm::SetVisible(bool visible)
             OpenOn(target);
         if (!sizedForScreen_ && !outerSizeApplied_) {
             sizedForScreen_ = true;
-            const QMargins frame = windowHandle() && !windowHandle()->frameMargins().isNull()
-                ? windowHandle()->frameMargins()
-                : lastKnownFrame;
+            const QMargins reported = windowHandle() ? Platform::ReportedFrame(*windowHandle()) : QMargins();
+            const QMargins frame = reported.isNull() ? lastKnownFrame : reported;
             const QScreen* on = target ? target : screen();
             resize(ClientSizeFor(frame, on));
         }
@@ -356,7 +356,7 @@ void TForm::ApplyOuterSize()
 {
     if (outerSizeApplied_ || !windowHandle() || !isVisible())
         return;
-    const QMargins frame = windowHandle()->frameMargins();
+    const QMargins frame = Platform::ReportedFrame(*windowHandle());
     if (frame.isNull())
         return; // not known yet, or unknowable: the client area keeps the layout frame's
     outerSizeApplied_ = true;

@@ -1,0 +1,15 @@
+// The platform interface where Qt's own behaviour is the program's: X11 and Wayland.
+#include "Platform.h"
+
+#include <QWindow>
+
+void Platform::BeforeApplication() { }
+
+void Platform::AfterApplication() { }
+
+QMargins Platform::ReportedFrame(const QWindow& window)
+{
+    // An X11 window manager's frame extents, or Qt's own decorations on Wayland; null where a
+    // compositor decorates the window itself.
+    return window.frameMargins();
+}
