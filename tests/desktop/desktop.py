@@ -57,6 +57,11 @@ CLIENT_LOG = "client-log"          # game_log() holds the game's output while it
 
 LEFT, MIDDLE, RIGHT = "left", "middle", "right"
 
+# What the program can know of a window's frame, which decides the size it opens at.
+FRAMES_TOLD = "told"          # drawn by the window manager, which tells its size (_NET_FRAME_EXTENTS)
+FRAMES_UNTOLD = "untold"      # drawn by the compositor, which does not tell it to a Wayland client
+FRAMES_CLIENT = "client"      # drawn by the program's own toolkit, the desktop drawing none
+
 
 class Failure(Exception):
     """A scenario found the desktop or the game other than expected."""
@@ -199,6 +204,9 @@ class Desktop(abc.ABC):
     NAME = None               # the CTest prefix: x11, kwin, gnome, wine
     CAPABILITIES = frozenset()
     CANNOT = {}               # capability -> why this desktop cannot, for a person to read
+    FRAMES = FRAMES_TOLD
+    WAYLAND = False           # the game runs as a native Wayland client
+    PLATFORM_PLUGIN = None    # a part of the name of the Qt platform plugin the game must load
     KNOWN_ABORT = None        # a text in the game's output that marks a known fault of a library below
                               # the game: a case failing with it runs once more (see run())
 
@@ -247,6 +255,11 @@ class Desktop(abc.ABC):
 
     def signal_game(self, number):
         self.game.send_signal(number)
+
+    def share_tree(self, path):
+        """A path where the game can read the folder at path (a copy, where the game runs as a user who
+        may not reach the source tree)."""
+        return path
 
     def game_log(self):
         """What the game has written so far (CLIENT_LOG backends), else ""."""

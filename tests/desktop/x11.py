@@ -24,6 +24,8 @@ class Backend(desktop.Desktop):
     """An X server, a window manager and the game, each ended by its pid whatever happens."""
 
     NAME = "x11"
+    FRAMES = desktop.FRAMES_TOLD
+    PLATFORM_PLUGIN = "xcb"
     CAPABILITIES = frozenset({desktop.WHEEL, desktop.SIGNALS, desktop.SESSION_END, desktop.CLOSE_KEY,
                               desktop.RESIZE, desktop.FONT_CONFIG, desktop.XFT_DPI, desktop.WATCH,
                               desktop.PLACEMENT, desktop.EXACT_GRAB, desktop.PROCESS_MAPS})

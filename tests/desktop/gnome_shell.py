@@ -5,13 +5,10 @@ steer it."""
 import json
 import os
 import shutil
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gi
+from session import WAIT, Failure
 
-from session import Failure, WAIT   # noqa: E402  (the shared session lives one folder up)
-
-import gi                               # noqa: E402
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib   # noqa: E402
 
