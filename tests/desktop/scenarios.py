@@ -748,12 +748,13 @@ scenario("xft-dpi-144", needs={desktop.XFT_DPI}, setup=Setup(xft_dpi=144))(play_
 AWAY = (1, 1)   # a point of the screen that no window of the game covers
 
 
-def grab_when(desk, caption, expected):
-    """The window's client area once it has stopped changing, or once it shows expected."""
+def grab_when(desk, caption, expected, rect=None):
+    """The window's client area (or a layout rectangle of it) once it has stopped changing, or once it
+    shows expected."""
     last = []
 
     def settled():
-        grab = desk.grab(shown(desk, caption).client).rgb
+        grab = desk.grab(on_screen(desk, caption, rect) if rect else shown(desk, caption).client).rgb
         done = grab == expected if expected is not None else bool(last) and grab == last[0]
         last[:] = [grab]
         return done
@@ -851,6 +852,99 @@ def case_end_session(desk):
     next_picture(desk)
     desk.end_session()
     expect(desk.game_exit_code("the session ended") == 0, "exit code after the session ended")
+
+
+@scenario("end-close-request", needs={desktop.CLOSE_REQUEST})
+def case_end_close_request(desk):
+    """Asked by the system to close (WM_CLOSE to every window of it, the second one shown), the game ends."""
+    desk.start_game()
+    next_picture(desk)
+    desk.request_close()
+    expect(desk.game_exit_code("the request to close") == 0, "exit code after the request to close")
+    gone(desk, "the request to close")
+
+
+# --- keys -----------------------------------------------------------------------------------------------
+
+def steady(desk, look, what):
+    """What look() gives once two grabs in a row agree."""
+    last = []
+
+    def agreed():
+        now = look()
+        same = bool(last) and now == last[0]
+        last[:] = [now]
+        return same
+    desk.wait(agreed, what)
+    return last[0]
+
+
+@scenario("keys")
+def case_keys(desk):
+    """Tab and Shift+Tab, and the arrows, move the focus between the two buttons and back; Escape does
+    nothing; Space presses the focused button, Return too."""
+    desk.move(*AWAY)
+    desk.start_game()
+    rects = (BUTTON1, BUTTON2[FIRST])
+
+    def look(which):
+        return lambda: desk.grab(on_screen(desk, FIRST, rects[which])).rgb
+    # A button without the focus is drawn plainly and stays so; the focused one is drawn as the
+    # default button, which Windows' style makes pulse.
+    plain = [None, steady(desk, look(1), "Další obrázek to be drawn without the focus")]
+    for forth, back in (("Tab", "shift+Tab"), ("Right", "Left"), ("Down", "Up")):
+        desk.key(forth)
+        desk.wait(lambda: look(1)() != plain[1], "%s to move the focus to Další obrázek" % forth)
+        left = steady(desk, look(0), "Hodnocení to be drawn without the focus after " + forth)
+        expect(plain[0] is None or left == plain[0], "%s left Hodnocení otherwise drawn than Tab" % forth)
+        plain[0] = left
+        desk.key(back)
+        desk.wait(lambda: look(0)() != plain[0], "%s to move the focus back to Hodnocení" % back)
+        expect(steady(desk, look(1), "Další obrázek to settle after " + back) == plain[1],
+               "%s left Další obrázek otherwise drawn than at start" % back)
+    desk.key("Escape")
+    expect(desk.captions() == [FIRST] and not evaluation_shown(desk, FIRST), "Escape changed the game: %s"
+           % desk.windows())
+    desk.key("space")
+    desk.wait(lambda: evaluation_shown(desk, FIRST), "Space on Hodnocení to show the evaluation")
+    desk.key("Tab", "Return")
+    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "Return on Další obrázek to move on")
+    desk.wait(lambda: desk.active() == SECOND, "the second window to become active")
+    evaluate_by_return(desk, SECOND)
+    desk.key("shift+Tab", "Return")
+    expect(desk.game_exit_code("Shift+Tab and Return on Konec") == 0, "exit code after Return on Konec")
+
+
+# --- the same texts as the Linux build -----------------------------------------------------------------
+
+# The texts of either window in layout pixels: the heading and the instructions, and the evaluation.
+TEXTS = {"instructions": (485, 100, 165, 240), "evaluation": (485, 450, 165, 150)}
+
+
+@scenario("texts", needs={desktop.LINUX_TWIN, desktop.EXACT_GRAB})
+def case_texts(desk):
+    """Every text of both windows, evaluated, has the pixels the Linux build draws on the X11 desktop."""
+    def texts(on):
+        on.move(*AWAY)
+        on.start_game()
+        grabs = {}
+        for caption in (FIRST, SECOND):
+            if caption == SECOND:
+                next_picture(on)
+                on.move(*AWAY)
+            evaluate_by_return(on, caption)
+            for name, rect in TEXTS.items():
+                grabs[caption, name] = grab_when(on, caption, None, rect)
+        konec(on)
+        return grabs
+    ours = texts(desk)
+    with desk.linux_twin() as linux:
+        theirs = texts(linux)
+    for key, grab in sorted(ours.items()):
+        differing = sum(1 for a, b in zip(grab, theirs[key]) if a != b)
+        print("measured: %s, %s: %d colour values differ from the Linux build's" % (key + (differing,)))
+        expect(len(grab) == len(theirs[key]) and differing == 0,
+               "the %s of %s differ from the Linux build's in %d colour values" % (key[1], key[0], differing))
 
 
 # --- more than one screen -----------------------------------------------------------------------------------
