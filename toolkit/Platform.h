@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QMargins>
+#include <functional>
+
+class QObject;
 
 class QWindow;
 
@@ -21,5 +24,9 @@ void AfterApplication();
 // its outer size that is not client area. Null while it is not known, or where a compositor
 // draws a frame the program cannot know.
 QMargins ReportedFrame(const QWindow& window);
+
+// Calls then once what a window painted while handling the current event has reached the
+// screen, unless context is gone by then.
+void AfterFrameShown(QObject* context, std::function<void()> then);
 
 } // namespace Platform

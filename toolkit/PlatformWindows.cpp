@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFont>
+#include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <cstdio>
 
 #include <windows.h>
@@ -17,6 +19,10 @@ namespace {
 // carry, with strokes missing and other widths than the layouts were measured with. Qt's
 // FreeType engine draws them from their outlines, as the Linux build does.
 constexpr char FontEngineOption[] = "fontengine=freetype";
+
+// Windows puts what a window painted on the screen when its compositor next composes it, Wine when
+// the program's thread next waits for messages: a frame of a 60 Hz screen later, both have.
+constexpr std::chrono::milliseconds FrameInterval(17);
 
 class SessionEndFilter : public QAbstractNativeEventFilter {
 public:
@@ -77,4 +83,9 @@ QMargins Platform::ReportedFrame(const QWindow& window)
     const qreal ratio = window.devicePixelRatio();
     return QMargins(qRound(device.left() / ratio), qRound(device.top() / ratio), qRound(device.right() / ratio),
         qRound(device.bottom() / ratio));
+}
+
+void Platform::AfterFrameShown(QObject* context, std::function<void()> then)
+{
+    QTimer::singleShot(FrameInterval, context, std::move(then));
 }

@@ -224,7 +224,7 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
         // event is done the first frame is on its way to the screen.
         ApplyOuterSize();
         if (firstFramePending_)
-            QMetaObject::invokeMethod(this, &WindowPlacement::FirstFramePainted, Qt::QueuedConnection);
+            Platform::AfterFrameShown(this, [this] { FirstFramePainted(); });
     }
     return QObject::eventFilter(watched, event);
 }

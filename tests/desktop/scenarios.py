@@ -921,9 +921,20 @@ def case_keys(desk):
 TEXTS = {"instructions": (485, 100, 165, 240), "evaluation": (485, 450, 165, 150)}
 
 
+def ink_coverage(rgb):
+    """How much ink covers each pixel of a grab, from 0 to 1, whatever the window colour under it: the
+    texts are black or red, both without green, drawn over the window colour, which is the grab's
+    commonest colour. Returns the window colour and the coverage by pixel."""
+    pixels = [rgb[i:i + 3] for i in range(0, len(rgb), 3)]
+    window = max(set(pixels), key=pixels.count)
+    return window, [(window[1] - p[1]) / window[1] for p in pixels]
+
+
 @scenario("texts", needs={desktop.LINUX_TWIN, desktop.EXACT_GRAB})
 def case_texts(desk):
-    """Every text of both windows, evaluated, has the pixels the Linux build draws on the X11 desktop."""
+    """Every text of both windows, evaluated, is drawn as the Linux build draws it on the X11 desktop:
+    the same glyphs at the same places, their edges smoothed alike. The window colour is each system's
+    own (Windows' button face), so the ink's coverage of each pixel is compared, not its colour."""
     def texts(on):
         on.move(*AWAY)
         on.start_game()
@@ -941,10 +952,18 @@ def case_texts(desk):
     with desk.linux_twin() as linux:
         theirs = texts(linux)
     for key, grab in sorted(ours.items()):
-        differing = sum(1 for a, b in zip(grab, theirs[key]) if a != b)
-        print("measured: %s, %s: %d colour values differ from the Linux build's" % (key + (differing,)))
-        expect(len(grab) == len(theirs[key]) and differing == 0,
-               "the %s of %s differ from the Linux build's in %d colour values" % (key[1], key[0], differing))
+        expect(len(grab) == len(theirs[key]), "the %s of %s were grabbed at other sizes" % (key[1], key[0]))
+        window, coverage = ink_coverage(grab)
+        linux_window, linux_coverage = ink_coverage(theirs[key])
+        # One step of a colour value either side, at either window colour.
+        step = 1.5 / min(window[1], linux_window[1])
+        differing = sum(1 for a, b in zip(coverage, linux_coverage) if abs(a - b) > step)
+        inked = sum(1 for a in linux_coverage if a > step)
+        print("measured: %s, %s: window colour %s here, %s on Linux; %d of the %d inked pixels covered otherwise"
+              % (key + (tuple(window), tuple(linux_window), differing, inked)))
+        expect(inked > 0, "no text in the %s of %s" % (key[1], key[0]))
+        expect(differing == 0, "the %s of %s are drawn otherwise than by the Linux build: %d pixels"
+               % (key[1], key[0], differing))
 
 
 # --- more than one screen -----------------------------------------------------------------------------------
