@@ -9,9 +9,6 @@ TButton::TButton(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
-    // The focused button is drawn as the default one, which Windows' style would make pulse,
-    // repainting it without end; the look stays still, as on Windows 10 and on Linux.
-    setProperty("_q_no_animation", true);
     connect(this, &QAbstractButton::clicked, this, [this] { emit Click(this); });
 }
 

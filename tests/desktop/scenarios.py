@@ -560,7 +560,17 @@ def vertical_shift(before, after):
         return far_share(moved, Image(after.width, moved.height, after.rgb[:moved.height * stride]))
     best = min((shift - 0.5, shift, shift + 0.5), key=distance)
     # Two rows averaged only approximate the compositor's filter: stroke edges differ more then.
-    return best if distance(best) < (0.01 if best == int(best) else 0.05) else None
+    if distance(best) < (0.01 if best == int(best) else 0.05):
+        return best
+    # Where the game scrolls by a whole number of logical pixels that is no whole number of screen
+    # pixels and draws the content afresh (the Windows build at 150 %), each text lands on the row
+    # its own position rounds to: a row of after is then one of before's, a row either way.
+    def explained(y):
+        row = after.rgb[y * stride:(y + 1) * stride]
+        return any(0 <= y + s < before.height and far_share(Image(before.width, 1, row), Image(
+            before.width, 1, before.rgb[(y + s) * stride:(y + s + 1) * stride])) < 0.01 for s in (shift, shift - 1, shift + 1))
+    rows = before.height - shift - 1
+    return shift if sum(1 for y in range(rows) if explained(y)) >= 0.995 * rows else None
 
 
 @scenario("small-screen", needs={desktop.WHEEL}, setup=Setup(screen=(1280, 720), scale=1.5))
@@ -603,7 +613,8 @@ def case_small_screen(desk):
     expect(shifts[1] is not None and abs(shifts[0] - shifts[1]) <= 0.5,
            "the pictures moved %s px, the instructions %s" % tuple(shifts))
     offset = round(shifts[0] / device_scale)
-    needed = device(CONTENT_HEIGHT, desk.ratio) - height
+    # At a fractional ratio the content's height and the view's reach the screen each rounded.
+    needed = device(CONTENT_HEIGHT, desk.ratio) - height - (0 if desk.ratio == int(desk.ratio) else 1)
     expect(offset >= needed, "the content moved %d, less than the %d it is taller than the view" % (offset, needed))
     # The hot spots moved with the pictures: a click where the scrolled difference shows marks it.
     spot = HOT_SPOTS[FIRST]["Label10"]
