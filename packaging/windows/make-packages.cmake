@@ -1,7 +1,7 @@
 # Build step: stages rozdily.exe with its licences and makes the portable zip and the installer from them.
-# Run with cmake -D EXE=... -D STAGE=... -D ZIP=... -D SETUP=... -D NSI=... -D MAKENSIS=... -D ICON=...
+# Run with cmake -D EXE=... -D STAGE=... -D ZIP=... -D ZIP_PROGRAM=... -D SETUP=... -D NSI=... -D MAKENSIS=... -D ICON=...
 #   -D VERSION=... -D PUBLISHER=... -D APP_ID=... -D EPOCH=... -D LICENCES="SOURCE=NAME;..." -P make-packages.cmake
-foreach(variable EXE STAGE ZIP SETUP NSI MAKENSIS ICON VERSION PUBLISHER APP_ID EPOCH LICENCES)
+foreach(variable EXE STAGE ZIP ZIP_PROGRAM SETUP NSI MAKENSIS ICON VERSION PUBLISHER APP_ID EPOCH LICENCES)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "make-packages.cmake needs ${variable}")
   endif()
@@ -48,10 +48,9 @@ get_filename_component(stage_parent ${STAGE} DIRECTORY)
 get_filename_component(stage_name ${STAGE} NAME)
 file(REMOVE ${ZIP})
 list(TRANSFORM installed PREPEND ${stage_name}/ OUTPUT_VARIABLE zipped)
-# string(TIMESTAMP) tells the time SOURCE_DATE_EPOCH names, in the form tar's --mtime reads.
-set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
-string(TIMESTAMP date "%Y-%m-%d %H:%M:%S UTC" UTC)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=${date}" -- ${zipped}
+# Info-ZIP's zip with -X stores no owners and no access or change times, which differ from one
+# build to the next; the files' dates it stores as local time, so UTC makes them the same too.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_PROGRAM} -X -D -q -9 ${ZIP} ${zipped}
                 WORKING_DIRECTORY ${stage_parent} COMMAND_ERROR_IS_FATAL ANY)
 
 string(REGEX MATCHALL "[0-9]+" numbers ${VERSION})
