@@ -72,6 +72,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> clea
     connect(adopted, &TForm::Closed, this, &TApplication::FormClosed);
     adopted->SetErrorSink([this](QWidget* window, const QString& message) { HandleException(message, window); });
     adopted->SetCompanions([this] { return Forms(); });
+    adopted->ShareKnownFrame(knownFrame_);
     forms_.push_back({ std::move(form), std::move(clearReference) });
     if (!mainForm_)
         mainForm_ = adopted;

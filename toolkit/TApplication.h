@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApplicationIdentity.h"
+#include "KnownFrame.h"
 
 #include <QApplication>
 #include <functional>
@@ -87,6 +88,8 @@ private:
     QStringList fonts_;
     ErrorBox errorBox_;
     std::unique_ptr<TerminationSignals> terminationSignals_;
+    // Shared by the windows: the frame the window system last reported for one of them.
+    std::shared_ptr<KnownFrame> knownFrame_ = std::make_shared<KnownFrame>();
 };
 
 // The one application object, made before the start-up routine runs.

@@ -2,16 +2,16 @@
 #pragma once
 
 #include "ErrorSink.h"
+#include "KnownFrame.h"
 #include "LayoutDocument.h"
 
-#include <QPointer>
 #include <QScrollArea>
 #include <functional>
+#include <memory>
 #include <vector>
 
-class QScreen;
 class TButton;
-class TImage;
+class WindowPlacement;
 
 class TForm : public QScrollArea {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
 
     // False as soon as the window is asked to hide, also while it stays on the screen for the
     // window that replaces it.
-    bool Visible() const { return isVisible() && !hidePending_; }
+    bool Visible() const;
     // True: shown in its normal state and made the active window, on the monitor of the window
     // it follows, no larger than that monitor's work area. False: hidden; while another window
     // of the program is opening, only once that one has painted its first frame, so that the
@@ -34,7 +34,7 @@ public:
     void Close() { close(); }
 
     // The outer size the layout asks for, frame included where the window system has one.
-    QSize OuterSize() const { return outerSize_; }
+    QSize OuterSize() const;
 
     // The widget that holds the controls; it scrolls inside the window.
     QWidget* Client() const { return client_; }
@@ -45,7 +45,10 @@ public:
     // The program's windows, the main one first: those this window may replace when it opens,
     // and those that may be opening when it is asked to hide. Handed over by the application.
     using Companions = std::function<std::vector<TForm*>()>;
-    void SetCompanions(Companions companions) { companions_ = std::move(companions); }
+    void SetCompanions(Companions companions);
+    // Where the program's windows keep the frame the window system last reported, handed over
+    // by the application; a window alone keeps its own.
+    void ShareKnownFrame(std::shared_ptr<KnownFrame> frame);
 
 signals:
     // The window has just been closed by the user, the window system or Close.
@@ -66,35 +69,14 @@ protected:
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* FindControl(const QString& name, const QMetaObject& kind) const;
-    QWidget* MakeControl(const ControlLayout& layout, const QString& place);
-    void LoadPicture(TImage* image, const QString& resource, const QString& place);
-    void BindClick(QWidget* control, const ControlLayout& layout, const QString& place);
     void UpdateScrollRange();
-    void ApplyOuterSize();
     void FocusFirstButton();
-    // The window's size without its frame, for a frame of these margins (null: a frame the
-    // program cannot know, or none), inside the work area of a screen (none: no limit).
-    QSize ClientSizeFor(const QMargins& frame, const QScreen* on) const;
-    std::vector<TForm*> CompanionForms() const;
-    QScreen* ScreenOfReplacedWindow() const;
-    void OpenOn(QScreen* target);
-    TForm* OpeningForm() const;
-    void FirstFramePainted();
-    void HideReplacedForms();
 
     QWidget* client_;
     QString windowName_;
-    QSize outerSize_;
-    bool outerSizeApplied_ = false; // sized from the frame the window system reported
-    Companions companions_;
-    bool sizedForScreen_ = false; // sized once for the work area it first opened in
-    bool firstFramePending_ = false;
-    bool hidePending_ = false;
-    // The windows that this one replaces, to be hidden once this one has painted its first frame.
-    std::vector<QPointer<TForm>> replaced_;
+    WindowPlacement* placement_; // a child of the window
 };

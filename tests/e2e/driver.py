@@ -940,6 +940,46 @@ def case_small_screen(desk):
     expect(desk.game_exit_code() == 0, "exit code after Alt+F4")
 
 
+def case_next_in_place(desk, ratio=1):
+    """The second window opens where the first stands, frame on frame, also once the player moved the first."""
+    def frame(name):
+        info = desk.window_info(desk.frame_of(desk.wait(lambda: desk.viewable(name), name + " on the screen")))
+        return tuple(int(info[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    desk.start_game()
+    first = desk.viewable(FIRST)
+    desk.wait(lambda: desk.frame_extents(first), "the frame extents of the first window")
+    placed = frame(FIRST)
+    # Away from where the window manager put it, as far as the work area lets it go.
+    ax, ay, aw, ah = desk.work_area()
+    wanted = (ax + (aw - placed[2]) // 2, ay + max(0, min(40, ah - placed[3])))
+    desk.tool(["wmctrl", "-i", "-r", str(first), "-e", "0,%d,%d,-1,-1" % wanted])
+    desk.wait(lambda: frame(FIRST)[:2] != placed[:2], "the first window to move away from %d, %d" % placed[:2])
+    before = frame(FIRST)
+    if ratio == 1:
+        next_picture(desk)
+    else:
+        click_scaled(desk, FIRST, centre(BUTTON2[FIRST]), ratio)
+        desk.wait(lambda: desk.viewable(SECOND) and desk.nowhere(FIRST), "only the second window on the screen")
+    # Qt places windows in logical pixels: at a fractional ratio a frame's corner on the screen is
+    # known to the program and reached by it only to the nearest of those, a device pixel either way.
+    slack = 0 if ratio == int(ratio) else 1
+
+    def in_place():
+        return all(abs(a - b) <= slack for a, b in zip(frame(SECOND)[:2], before[:2]))
+    try:
+        desk.wait(in_place, "the second window's frame at %d, %d" % before[:2])
+    except Failure:
+        raise Failure("the first window's frame stood at %d, %d, the second's opened at %d, %d"
+                      % (before[:2] + frame(SECOND)[:2]))
+    after = frame(SECOND)
+    print("measured: first window's frame placed at %d, %d, moved to %d, %d; second's frame at %d, %d, %d x %d"
+          % (placed[:2] + before[:2] + after))
+    expect(after[2:] == before[2:], "the second window's frame is %d x %d, the first's was %d x %d"
+           % (after[2:] + before[2:]))
+    desk.key("alt+F4")
+    expect(desk.game_exit_code() == 0, "exit code after Alt+F4")
+
+
 CASES = {
     "start": case_start,
     "hot-spots": case_hot_spots,
@@ -961,6 +1001,9 @@ CASES = {
     "scale-1.75": lambda desk: case_scaled(desk, 1.75),
     "xft-dpi-144": lambda desk: case_scaled(desk, 1.5),
     "small-screen-1.5": case_small_screen,
+    "next-in-place": case_next_in_place,
+    "next-in-place-1920x1080": case_next_in_place,
+    "next-in-place-1.5": lambda desk: case_next_in_place(desk, 1.5),
 }
 
 # Desktops other than the plain 1280 x 1024 at 96 dots per inch.
@@ -972,6 +1015,8 @@ SETUPS = {
     "scale-1.75": dict(screen=LARGE, game_env={"QT_SCALE_FACTOR": "1.75"}),
     "xft-dpi-144": dict(screen=LARGE, xft_dpi=144),
     "small-screen-1.5": dict(screen=(1920, 1080), game_env={"QT_SCALE_FACTOR": "1.5"}),
+    "next-in-place-1920x1080": dict(screen=(1920, 1080)),
+    "next-in-place-1.5": dict(screen=(1920, 1200), game_env={"QT_SCALE_FACTOR": "1.5"}),
 }
 
 

@@ -1,40 +1,22 @@
-// The program's own font set: a fontconfig configuration that holds only the faces the program embeds.
+// The program's own font set where Qt draws with fontconfig: a configuration that holds only the faces the program
+// embeds.
 #include "PrivateFontSet.h"
 
-#include "Resources.h"
+#include "FontRegistration.h"
 
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <cstdio>
 #include <optional>
 
-#if ROZDILY_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
-#endif
 
 namespace {
-
-int RegisterWithQt(const QStringList& faces)
-{
-    int registered = 0;
-    for (const QString& face : faces) {
-        const QByteArray data = ReadResource(face);
-        registered += !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
-    }
-    return registered;
-}
 
 void SayOnce(const char* why)
 {
     std::fprintf(stderr, "%s: %s; text is drawn with the system's fonts and may not fit the windows as designed.\n",
         qPrintable(QCoreApplication::applicationName()), why);
 }
-
-} // namespace
-
-#if ROZDILY_HAVE_FONTCONFIG
-
-namespace {
 
 // The set's one rule: glyphs hinted slightly, as the standard configuration of most desktops
 // has it. The layouts were measured so; fontconfig's built-in default, full hinting, rounds every
@@ -68,10 +50,10 @@ bool InstallOnce(const QStringList& faces, const FontconfigCalls& calls)
         FcConfigDestroy(own); // the current configuration holds its own reference
     if (!current) {
         SayOnce("fontconfig could not make the program's own font set");
-        RegisterWithQt(faces);
+        FontRegistration::AddApplicationFonts(faces);
         return false;
     }
-    if (RegisterWithQt(faces) > 0)
+    if (FontRegistration::AddApplicationFonts(faces) > 0)
         return true;
     // A set without faces would draw no text at all: back to the system's configuration.
     FcConfig* standard = FcInitLoadConfigAndFonts();
@@ -99,24 +81,3 @@ bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& ca
         installed = InstallOnce(faces, calls);
     return *installed;
 }
-
-#else
-
-// Platforms without fontconfig draw with their own font systems, which take no user rules.
-FontconfigCalls FontconfigCalls::Real()
-{
-    return {};
-}
-
-bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
-{
-    static const bool registered = [&faces] {
-        if (RegisterWithQt(faces) > 0)
-            return true;
-        SayOnce("none of the program's own fonts could be registered");
-        return false;
-    }();
-    return registered;
-}
-
-#endif

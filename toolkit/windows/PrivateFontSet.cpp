@@ -1,0 +1,17 @@
+// The program's own font set on Windows: the embedded faces registered for this process alone.
+#include "PrivateFontSet.h"
+
+#include "FontRegistration.h"
+
+// Qt registers faces given from memory with AddFontMemResourceEx, which makes them private to the
+// process and lists them to no other program; Windows takes no user rules for fonts.
+FontconfigCalls FontconfigCalls::Real()
+{
+    return {};
+}
+
+bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
+{
+    static const bool registered = FontRegistration::AddApplicationFonts(faces) > 0;
+    return registered;
+}
