@@ -1,4 +1,4 @@
-// The program's own font set: a fontconfig configuration that holds only the faces the program embeds.
+// The program's own font set: only the faces the program embeds, and no font of the system's.
 #pragma once
 
 #include <QStringList>
@@ -20,6 +20,13 @@ struct FontconfigCalls {
 // the system's configuration was also most of what a first frame with text cost.
 namespace PrivateFontSet {
 
+// Call before the application object is made: how Qt must draw the faces, which it reads when it
+// connects to the window system (Windows: its FreeType engine). Nothing on Linux.
+void BeforeApplication();
+
+// Each platform makes the set its own way (linux/: a fontconfig configuration of its own;
+// windows/: faces registered for the process alone), behind this one function.
+//
 // Call once, after the application object is made and before anything asks Qt for a font: Qt
 // builds its font database from the configuration that is current when it is first used. faces
 // are resource paths of TrueType or OpenType files. Returns whether the program's own set is in

@@ -2,7 +2,6 @@
 #include "TApplication.h"
 
 #include "IconPixels.h"
-#include "Platform.h"
 #include "PrivateFontSet.h"
 #include "Resources.h"
 #include "TForm.h"
@@ -30,7 +29,7 @@ void ShowCriticalBox(QWidget* window, const QString& caption, const QString& mes
 // connection come first.
 int& PrepareConnection(int& argc)
 {
-    Platform::BeforeApplication();
+    PrivateFontSet::BeforeApplication();
     return argc;
 }
 
@@ -43,7 +42,6 @@ TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
     , terminationSignals_(std::make_unique<TerminationSignals>())
 {
     Application = this;
-    Platform::AfterApplication();
     // Ending is decided by the windows' own rules, not by the last window closing.
     setQuitOnLastWindowClosed(false);
     if (!identity.desktopFileName.isEmpty())

@@ -1,8 +1,7 @@
-// A top-level window's manners on the desktop: its size against its frame and work area, its monitor and place, and
-// replacing another window.
+// A top-level window's manners on the desktop: its size, its monitor and place, and replacing another window.
 #include "WindowPlacement.h"
 
-#include "Platform.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -94,15 +93,15 @@ void WindowPlacement::SetVisible(bool visible)
     }
     hidePending_ = false; // asked back before it was hidden: it stays
     if (!window_->isVisible()) {
-        QScreen* target = ScreenOfReplacedWindow();
-        if (target)
-            OpenOn(target);
+        const WindowPlacement* replaced = ReplacedWindow();
+        if (replaced)
+            OpenWhere(*replaced);
         if (!sizedForScreen_ && !outerSizeApplied_) {
             sizedForScreen_ = true;
             QWindow* handle = window_->windowHandle();
-            const QMargins reported = handle ? Platform::ReportedFrame(*handle) : QMargins();
+            const QMargins reported = handle ? WindowSystem::ReportedFrame(*handle) : QMargins();
             const QMargins frame = reported.isNull() ? knownFrame_->margins : reported;
-            const QScreen* on = target ? target : window_->screen();
+            const QScreen* on = replaced ? replaced->window_->screen() : window_->screen();
             window_->resize(ClientSizeOn(frame, on));
         }
         // The native window exists before it is shown, so that its first expose is not missed.
@@ -120,7 +119,7 @@ std::vector<WindowPlacement*> WindowPlacement::CompanionPlacements() const
     return companions_ ? companions_() : std::vector<WindowPlacement*>();
 }
 
-QScreen* WindowPlacement::ScreenOfReplacedWindow() const
+const WindowPlacement* WindowPlacement::ReplacedWindow() const
 {
     // The window the player is using: the active one if it is ours, else the main window, else
     // any of ours on the screen. The active window alone is not enough: on Wayland activation
@@ -132,30 +131,26 @@ QScreen* WindowPlacement::ScreenOfReplacedWindow() const
         candidates.push_back(placement);
     for (const WindowPlacement* candidate : candidates)
         if (candidate && candidate != this && candidate->window_->isVisible() && candidate->window_->screen())
-            return candidate->window_->screen();
+            return candidate;
     return nullptr;
 }
 
-void WindowPlacement::OpenOn(QScreen* target)
+void WindowPlacement::OpenWhere(const WindowPlacement& replaced)
 {
-    if (window_->screen() == target)
+    QScreen* target = replaced.window_->screen();
+    const bool otherScreen = window_->screen() != target;
+    if (otherScreen)
+        window_->setScreen(target);
+    // Where the window system puts a window where it is moved (X11, Windows), the window opens
+    // where the one it replaces stands, frame on frame, and the picture changes in place. Where
+    // it places every window itself (Wayland), the monitor is what the program can ask for; a
+    // window changing monitor is still moved there, as the window system would otherwise keep
+    // it where it was on the other one.
+    if (!otherScreen && !WindowSystem::PlacesWindowsAsAsked())
         return;
-    window_->setScreen(target);
-    // Screens of one desktop share one coordinate space, and a window keeps its place when it
-    // changes screen: it opens where the window it replaces is, on that window's monitor, where
-    // the window system would otherwise put it on another. Where the window system places every
-    // window itself (Wayland), the screen is what the program can ask for.
     const QRect area = target->availableGeometry();
-    QPoint place = area.topLeft();
-    for (const WindowPlacement* other : CompanionPlacements()) {
-        const QWidget* window = other->window_;
-        if (other != this && window->isVisible() && window->screen() == target
-            && area.contains(window->frameGeometry().topLeft())) {
-            place = window->frameGeometry().topLeft();
-            break;
-        }
-    }
-    window_->move(place);
+    const QPoint there = replaced.window_->frameGeometry().topLeft();
+    window_->move(area.contains(there) ? there : area.topLeft());
 }
 
 WindowPlacement* WindowPlacement::OpeningPlacement() const
@@ -171,7 +166,7 @@ void WindowPlacement::ApplyOuterSize()
     QWindow* handle = window_->windowHandle();
     if (outerSizeApplied_ || !handle || !window_->isVisible())
         return;
-    const QMargins frame = Platform::ReportedFrame(*handle);
+    const QMargins frame = WindowSystem::ReportedFrame(*handle);
     if (frame.isNull())
         return; // not known yet, or unknowable: the client area keeps the layout frame's
     outerSizeApplied_ = true;
@@ -224,7 +219,7 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
         // event is done the first frame is on its way to the screen.
         ApplyOuterSize();
         if (firstFramePending_)
-            Platform::AfterFrameShown(this, [this] { FirstFramePainted(); });
+            WindowSystem::AfterFrameShown(this, [this] { FirstFramePainted(); });
     }
     return QObject::eventFilter(watched, event);
 }

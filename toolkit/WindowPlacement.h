@@ -1,5 +1,4 @@
-// A top-level window's manners on the desktop: its size against its frame and work area, its monitor and place, and
-// replacing another window.
+// A top-level window's manners on the desktop: its size, its monitor and place, and replacing another window.
 #pragma once
 
 #include "KnownFrame.h"
@@ -58,8 +57,8 @@ protected:
 private:
     QSize ClientSizeOn(const QMargins& frame, const QScreen* on) const;
     std::vector<WindowPlacement*> CompanionPlacements() const;
-    QScreen* ScreenOfReplacedWindow() const;
-    void OpenOn(QScreen* target);
+    const WindowPlacement* ReplacedWindow() const;
+    void OpenWhere(const WindowPlacement& replaced);
     WindowPlacement* OpeningPlacement() const;
     void ApplyOuterSize();
     void FirstFramePainted();

@@ -24,6 +24,9 @@ private slots:
     void fitsTheWorkArea();
     void secondWindowOpensOnTheFirstsMonitor_data();
     void secondWindowOpensOnTheFirstsMonitor();
+    void secondWindowOpensWhereTheFirstStands_data();
+    void secondWindowOpensWhereTheFirstStands();
+    void secondWindowOpensWithTheFirstsFrame();
     void firstWindowHidesOnceTheSecondPainted();
     void replacedWindowHidesAlsoWhenTheNextNeverShows();
     void endingWhileTheSecondOpens_data();
@@ -99,6 +102,29 @@ private:
     TForm* first_;
     TForm* second_;
     TImage* drawing_;
+};
+
+// The size a window has when it is first shown.
+class ShownSize : public QObject {
+public:
+    ShownSize(QWidget* window, QSize* size)
+        : window_(window)
+        , size_(size)
+    {
+        window_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show && !size_->isValid())
+            *size_ = window_->size();
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QSize* size_;
 };
 
 void PressNext()
@@ -192,6 +218,55 @@ void DesktopsTest::secondWindowOpensOnTheFirstsMonitor()
     QCOMPARE(second->screen(), screen);
     QTRY_VERIFY(screen->availableGeometry().contains(second->frameGeometry()));
     QCOMPARE(second->frameGeometry().height(), small ? 600 : 764);
+}
+
+void DesktopsTest::secondWindowOpensWhereTheFirstStands_data()
+{
+    QTest::addColumn<bool>("small");
+    QTest::addColumn<QPoint>("offset"); // where the first window is moved, from its monitor's work area
+    QTest::addColumn<bool>("inPlace"); // else the second opens in the work area's corner
+    QTest::newRow("first in the large monitor's corner") << false << QPoint(0, 0) << true;
+    QTest::newRow("first moved right and down") << false << QPoint(217, 143) << true;
+    QTest::newRow("first on the small monitor") << true << QPoint(35, 0) << true;
+    // Beyond the work area's corner the second window would open with its caption out of reach.
+    QTest::newRow("first's corner above the work area") << false << QPoint(40, -20) << false;
+}
+
+void DesktopsTest::secondWindowOpensWhereTheFirstStands()
+{
+    QFETCH(bool, small);
+    QFETCH(QPoint, offset);
+    QFETCH(bool, inPlace);
+    const QRect area = (small ? Small() : Large())->availableGeometry();
+    TForm* first = Unit2::Form2;
+    TForm* second = Unit1::Form1;
+    first->move(area.topLeft() + offset);
+    QVERIFY(GameFixture::ShowAndActivate(first));
+    QTRY_COMPARE(first->frameGeometry().size().width(), 662);
+    const QPoint stood = first->frameGeometry().topLeft();
+    QCOMPARE(area.contains(stood), inPlace);
+
+    // Called as the press would call it: on the small monitor the button lies below the cut.
+    Unit2::Form2->Button2Click(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    QTRY_VERIFY(!first->isVisible());
+    QCOMPARE(second->frameGeometry().topLeft(), inPlace ? stood : area.topLeft());
+}
+
+void DesktopsTest::secondWindowOpensWithTheFirstsFrame()
+{
+    TForm* first = Unit2::Form2;
+    TForm* second = Unit1::Form1;
+    PlaceOn(first, Large());
+    QVERIFY(GameFixture::ShowAndActivate(first));
+    QTRY_COMPARE(first->frameGeometry().size(), QSize(662, 764));
+    // The frame the first window was given is the second's from the start: it is shown at its
+    // size, not resized once its own frame is known.
+    QSize sizeWhenShown;
+    ShownSize probe(second, &sizeWhenShown);
+    PressNext();
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    QCOMPARE(sizeWhenShown, QSize(658, 760));
 }
 
 void DesktopsTest::firstWindowHidesOnceTheSecondPainted()

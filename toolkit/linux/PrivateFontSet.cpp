@@ -1,48 +1,22 @@
-// The program's own font set: a fontconfig configuration that holds only the faces the program embeds.
+// The program's own font set where Qt draws with fontconfig: a configuration that holds only the faces the program
+// embeds.
 #include "PrivateFontSet.h"
 
-#include "Resources.h"
+#include "FontRegistration.h"
 
 #include <QCoreApplication>
-#include <QFont>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <cstdio>
 #include <optional>
 
-#if ROZDILY_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
-#endif
 
 namespace {
-
-// Returns how many faces Qt took; families, when given, receives their family names in order.
-int RegisterWithQt(const QStringList& faces, QStringList* families = nullptr)
-{
-    int registered = 0;
-    for (const QString& face : faces) {
-        const QByteArray data = ReadResource(face);
-        const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
-        if (id < 0)
-            continue;
-        ++registered;
-        if (families)
-            *families << QFontDatabase::applicationFontFamilies(id);
-    }
-    return registered;
-}
 
 void SayOnce(const char* why)
 {
     std::fprintf(stderr, "%s: %s; text is drawn with the system's fonts and may not fit the windows as designed.\n",
         qPrintable(QCoreApplication::applicationName()), why);
 }
-
-} // namespace
-
-#if ROZDILY_HAVE_FONTCONFIG
-
-namespace {
 
 // The set's one rule: glyphs hinted slightly, as the standard configuration of most desktops
 // has it. The layouts were measured so; fontconfig's built-in default, full hinting, rounds every
@@ -76,10 +50,10 @@ bool InstallOnce(const QStringList& faces, const FontconfigCalls& calls)
         FcConfigDestroy(own); // the current configuration holds its own reference
     if (!current) {
         SayOnce("fontconfig could not make the program's own font set");
-        RegisterWithQt(faces);
+        FontRegistration::AddApplicationFonts(faces);
         return false;
     }
-    if (RegisterWithQt(faces) > 0)
+    if (FontRegistration::AddApplicationFonts(faces) > 0)
         return true;
     // A set without faces would draw no text at all: back to the system's configuration.
     FcConfig* standard = FcInitLoadConfigAndFonts();
@@ -98,6 +72,9 @@ FontconfigCalls FontconfigCalls::Real()
     return { CreateOwnConfig, [](FcConfig* config) { return FcConfigSetCurrent(config) == FcTrue; } };
 }
 
+// fontconfig's rendering rules are the set's own, read when Qt first draws a text.
+void PrivateFontSet::BeforeApplication() { }
+
 bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& calls)
 {
     // Once per process: Qt's font database is built once, and a face registered again would
@@ -107,31 +84,3 @@ bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& ca
         installed = InstallOnce(faces, calls);
     return *installed;
 }
-
-#else
-
-// Platforms without fontconfig draw with their own font systems, which take no user rules.
-FontconfigCalls FontconfigCalls::Real()
-{
-    return {};
-}
-
-bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
-{
-    static const bool registered = [&faces] {
-        QStringList families;
-        if (RegisterWithQt(faces, &families) > 0) {
-            // What a control with no font of its own draws with (an error box's text, say) is
-            // the system's dialog font there; fontconfig's set leaves nothing else on Linux.
-            QFont standard = QGuiApplication::font();
-            standard.setFamilies({ families.first() });
-            QGuiApplication::setFont(standard);
-            return true;
-        }
-        SayOnce("none of the program's own fonts could be registered");
-        return false;
-    }();
-    return registered;
-}
-
-#endif

@@ -1,9 +1,7 @@
-// Turns the termination signals (SIGTERM, SIGHUP, SIGINT) into a Qt signal on the GUI thread.
+// Turns the POSIX termination signals (SIGTERM, SIGHUP, SIGINT) into a Qt signal on the GUI thread.
 #include "TerminationSignals.h"
 
 #include <QSocketNotifier>
-
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -57,11 +55,3 @@ void TerminationSignals::ReadPipe()
         for (ssize_t i = 0; i < count; ++i)
             emit Received(bytes[i]);
 }
-
-#else
-
-TerminationSignals::TerminationSignals() = default;
-TerminationSignals::~TerminationSignals() = default;
-void TerminationSignals::ReadPipe() { }
-
-#endif

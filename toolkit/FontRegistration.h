@@ -1,0 +1,13 @@
+// Registers embedded faces in Qt's application font set.
+#pragma once
+
+#include <QStringList>
+
+namespace FontRegistration {
+
+// faces are resource paths of TrueType or OpenType files; returns how many Qt took, and adds
+// their family names to families where given. A face registered twice is listed twice: each
+// platform's font set calls this once.
+int AddApplicationFonts(const QStringList& faces, QStringList* families = nullptr);
+
+} // namespace FontRegistration
