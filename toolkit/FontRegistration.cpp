@@ -3,7 +3,9 @@
 
 #include "Resources.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <cstdio>
 
 int FontRegistration::AddApplicationFonts(const QStringList& faces, QStringList* families)
 {
@@ -18,4 +20,10 @@ int FontRegistration::AddApplicationFonts(const QStringList& faces, QStringList*
             *families << QFontDatabase::applicationFontFamilies(id);
     }
     return registered;
+}
+
+void FontRegistration::SayWithoutOwnSet(const char* why)
+{
+    std::fprintf(stderr, "%s: %s; text is drawn with the system's fonts and may not fit the windows as designed.\n",
+        qPrintable(QCoreApplication::applicationName()), why);
 }

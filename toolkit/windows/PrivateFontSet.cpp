@@ -41,8 +41,10 @@ bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
 {
     static const bool registered = [&faces] {
         QStringList families;
-        if (FontRegistration::AddApplicationFonts(faces, &families) == 0)
+        if (FontRegistration::AddApplicationFonts(faces, &families) == 0) {
+            FontRegistration::SayWithoutOwnSet("none of the program's own fonts could be registered");
             return false;
+        }
         // What a control without a font of its own draws with (an error box's text, say) is the
         // system's dialog font here, where fontconfig's set leaves nothing else on Linux. And
         // FreeType hints fully by default on Windows, lightly (vertically only) on the Linux
