@@ -66,6 +66,10 @@ class Backend(x11.Backend):
     }
     FRAMES = desktop.FRAMES_TOLD
     PLATFORM_PLUGIN = None
+    # Wine's own fault, below the game: under load, about one case in forty, a Wine client's
+    # connection to its wineserver breaks as the game ends ("wine client error:1b4: sendmsg: Socket
+    # operation on non-socket"), and the server kills the process (exit code -9).
+    KNOWN_ABORT = "wine client error:"
 
     def __init__(self, args, setup):
         if not args.wine_prefix or not os.path.isfile(os.path.join(args.wine_prefix, "system.reg")):
@@ -122,6 +126,9 @@ class Backend(x11.Backend):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 except subprocess.TimeoutExpired:
                     print("%s did not end within %.0f s" % (" ".join(argv), WAIT))
+        if self.game and self.game.stdout:
+            self.output += self._drain(self.game)
+        self.known_abort_seen = self.KNOWN_ABORT in self.output
         super().close()
         if getattr(self, "wine_log", None):
             self.wine_log.close()
