@@ -1,6 +1,7 @@
 // What Windows lets the program do with its top-level windows.
 #include "WindowSystem.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
@@ -30,6 +31,9 @@ QMargins WindowSystem::ReportedFrame(const QWindow& window)
 {
     if (!window.handle())
         return {};
+    // Another platform plugin (the tests' offscreen one) has no native window to ask.
+    if (QGuiApplication::platformName() != u"windows")
+        return window.frameMargins();
     // The window rectangle Windows reports, borders included, is what the outer size counts; Qt's
     // own frame margins leave out the borders that Windows 10 draws invisibly.
     const auto hwnd = reinterpret_cast<HWND>(window.winId());
