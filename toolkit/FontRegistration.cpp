@@ -3,7 +3,9 @@
 
 #include "Resources.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <cstdio>
 
 int FontRegistration::AddApplicationFonts(const QStringList& faces)
 {
@@ -13,4 +15,10 @@ int FontRegistration::AddApplicationFonts(const QStringList& faces)
         registered += !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
     }
     return registered;
+}
+
+void FontRegistration::SayWithoutOwnSet(const char* why)
+{
+    std::fprintf(stderr, "%s: %s; text is drawn with the system's fonts and may not fit the windows as designed.\n",
+        qPrintable(QCoreApplication::applicationName()), why);
 }

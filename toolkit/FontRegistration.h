@@ -9,4 +9,8 @@ namespace FontRegistration {
 // registered twice is listed twice: each platform's font set calls this once.
 int AddApplicationFonts(const QStringList& faces);
 
+// One line on standard error: the program's own set could not be made, for this reason, and text
+// is drawn with the system's fonts.
+void SayWithoutOwnSet(const char* why);
+
 } // namespace FontRegistration

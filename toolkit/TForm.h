@@ -24,7 +24,8 @@ public:
     // window that replaces it.
     bool Visible() const;
     // True: shown in its normal state and made the active window, on the monitor of the window
-    // it follows, no larger than that monitor's work area. False: hidden; while another window
+    // it follows and, where the window system lets the program place it, where that window
+    // stands; no larger than the monitor's work area. False: hidden; while another window
     // of the program is opening, only once that one has painted its first frame, so that the
     // screen is never without one of the program's windows.
     void SetVisible(bool visible);

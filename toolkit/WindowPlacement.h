@@ -41,7 +41,10 @@ public:
     // False as soon as the window is asked to hide, also while it stays on the screen for the
     // window that replaces it.
     bool Visible() const;
-    // As TForm::SetVisible.
+    // True: shown in its normal state and made the active window, on the monitor of the window
+    // it replaces and, where the window system lets the program place it, frame on that window's
+    // frame; no larger than the monitor's work area. False: hidden; while another window of the
+    // program is opening, only once that one has painted its first frame.
     void SetVisible(bool visible);
 
     // The placements of the program's windows, the main one first: those this window may replace

@@ -1,22 +1,13 @@
-// The program's own font set where Qt draws with fontconfig: a configuration that holds only the faces the program
-// embeds.
+// The program's own font set on Linux: a fontconfig configuration that holds only the embedded faces.
 #include "PrivateFontSet.h"
 
 #include "FontRegistration.h"
 
-#include <QCoreApplication>
-#include <cstdio>
 #include <optional>
 
 #include <fontconfig/fontconfig.h>
 
 namespace {
-
-void SayOnce(const char* why)
-{
-    std::fprintf(stderr, "%s: %s; text is drawn with the system's fonts and may not fit the windows as designed.\n",
-        qPrintable(QCoreApplication::applicationName()), why);
-}
 
 // The set's one rule: glyphs hinted slightly, as the standard configuration of most desktops
 // has it. The layouts were measured so; fontconfig's built-in default, full hinting, rounds every
@@ -49,7 +40,7 @@ bool InstallOnce(const QStringList& faces, const FontconfigCalls& calls)
     if (own)
         FcConfigDestroy(own); // the current configuration holds its own reference
     if (!current) {
-        SayOnce("fontconfig could not make the program's own font set");
+        FontRegistration::SayWithoutOwnSet("fontconfig could not make the program's own font set");
         FontRegistration::AddApplicationFonts(faces);
         return false;
     }
@@ -61,7 +52,7 @@ bool InstallOnce(const QStringList& faces, const FontconfigCalls& calls)
         FcConfigSetCurrent(standard);
         FcConfigDestroy(standard);
     }
-    SayOnce("none of the program's own fonts could be registered");
+    FontRegistration::SayWithoutOwnSet("none of the program's own fonts could be registered");
     return false;
 }
 

@@ -12,6 +12,11 @@ FontconfigCalls FontconfigCalls::Real()
 
 bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
 {
-    static const bool registered = FontRegistration::AddApplicationFonts(faces) > 0;
+    static const bool registered = [&faces] {
+        if (FontRegistration::AddApplicationFonts(faces) > 0)
+            return true;
+        FontRegistration::SayWithoutOwnSet("none of the program's own fonts could be registered");
+        return false;
+    }();
     return registered;
 }
