@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
 # Runs every benchmark side by side on this machine and prints the table of ratios against the goals.
-"""Usage: measure.py BUILD_DIR [--runs N] [--readme [README]]
+"""Usage: measure.py BUILD_DIR [--runs N] [--docs [FILE]]
 
-With --readme the table also replaces the one between the bench table markers of that file
-(README.md in the current folder by default).
+With --docs the table also replaces the one between the bench table markers of that file
+(docs/benchmarks.md in the current folder by default).
 
-First frame and peak memory: rozdily-first-frame against bare-first-frame on a private Xvfb,
-timed by hyperfine (medians), peak memory by /usr/bin/time -v (medians of the maximum RSS).
-Moving on: rozdily-first-frame --move-on against bare-switch, each timing itself from the button's
-release to the second window's first frame.
+First frame and peak memory: rozdily-first-frame against plain-qt (the same start-up in plain Qt)
+and the bare windows on a private Xvfb, runs interleaved, and timed by hyperfine (medians); peak
+memory from the kernel's accounting and /usr/bin/time -v (medians of the maximum RSS).
+Moving on: rozdily-first-frame --move-on against plain-qt --move-on and bare-switch, each timing
+itself from the button's release to the second window's first frame.
 Instructions: callgrind, collecting only inside the function under test (its inclusive cost), or
 the whole process to its first frame.
+The programs share the session bus they are given (bench/run gives them a private one), so that
+none tries to start a bus of its own or talks to the desktop's.
 """
 import json
 import os
 import platform
+import random
 import re
 import statistics
 import subprocess
@@ -41,7 +45,7 @@ def start_display():
 
 def environment(**extra):
     env = {key: value for key, value in os.environ.items()
-           if not key.startswith(("QT_", "DBUS_SESSION", "DISPLAY", "WAYLAND"))}
+           if not key.startswith(("QT_", "DISPLAY", "WAYLAND"))}
     env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="rozdily-bench-")
     env.update(extra)
     return env
@@ -75,7 +79,16 @@ def interleaved(commands, env, runs):
                 sys.exit("%s failed with %d" % (command, child.returncode))
             times[index].append(elapsed)
             peaks[index].append(usage.ru_maxrss)
-    return [(statistics.median(t), statistics.median(p)) for t, p in zip(times, peaks)]
+    return [(statistics.median(t), statistics.median(p), t) for t, p in zip(times, peaks)]
+
+
+def paired_ratio(ours, reference):
+    """The median of the per-round ratios of two interleaved series, and its 95 % interval by
+    bootstrap (fixed seed): where the interval holds 1, the two cannot be told apart."""
+    ratios = [a / b for a, b in zip(ours, reference)]
+    draw = random.Random(1)
+    medians = sorted(statistics.median(draw.choices(ratios, k=len(ratios))) for _ in range(2000))
+    return statistics.median(ratios), medians[50], medians[1949]
 
 
 def peak_rss_kib(command, env, runs):
@@ -102,14 +115,22 @@ def instructions(command, function, env, allow_zero=False):
     return int(match.group(1))
 
 
-def whole_process_instructions(command, env):
-    """Every instruction of the process, from its first to the first frame, where it ends."""
-    with tempfile.NamedTemporaryFile(prefix="callgrind.") as out:
-        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.name] + command,
-                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        match = re.search(r"^summary: (\d+)", open(out.name).read(), re.MULTILINE)
+def whole_process_instructions(command, env, keep=None):
+    """Every instruction of the process, from its first to the first frame, where it ends. The
+    profile is named after the process, so that a child it forks cannot write over it; keep
+    names a file to copy the profile to, for callgrind_annotate."""
+    with tempfile.TemporaryDirectory(prefix="callgrind.") as folder:
+        child = subprocess.Popen(["valgrind", "--tool=callgrind", "--callgrind-out-file=%s/out.%%p" % folder] + command,
+                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if child.wait() != 0:
+            sys.exit("%s failed under callgrind" % command)
+        profile = open(os.path.join(folder, "out.%d" % child.pid)).read()
+    match = re.search(r"^summary: (\d+)", profile, re.MULTILINE)
     if not match:
         sys.exit("callgrind found no cost for %s" % command)
+    if keep:
+        with open(keep, "w") as f:
+            f.write(profile)
     return int(match.group(1))
 
 
@@ -124,15 +145,15 @@ def printed_medians(commands, env, runs):
                 sys.exit("%s failed: %s" % (command, done.stderr[-500:]))
             if round >= 3:
                 values[index].append(int(done.stdout))
-    return [statistics.median(v) for v in values]
+    return [statistics.median(v) for v in values], values
 
 
-TABLE_BEGIN = "<!-- bench table: made by bench/run --readme -->\n"
+TABLE_BEGIN = "<!-- bench table: made by bench/run --docs -->\n"
 TABLE_END = "<!-- end of bench table -->\n"
 
 
-def update_readme(path, table):
-    """Replaces the table between the markers, so that the README shows the latest run."""
+def update_docs(path, table):
+    """Replaces the table between the markers, so that the page shows the latest run."""
     with open(path, encoding="utf-8") as f:
         text = f.read()
     begin, end = text.find(TABLE_BEGIN), text.find(TABLE_END)
@@ -160,8 +181,13 @@ def main():
     try:
         xenv = environment(DISPLAY=display, QT_QPA_PLATFORM="xcb")
         first_frame = [[program("rozdily-first-frame")], [program("bare-first-frame")]]
-        (ours_s, ours_kib), (bare_s, bare_kib), (text_s, text_kib) = interleaved(
-            first_frame + [[program("bare-text-first-frame")]], xenv, runs)
+        (ours_s, ours_kib, ours_times), (bare_s, bare_kib, _), (text_s, text_kib, _), \
+            (plain_s, plain_kib, plain_times) = interleaved(
+                first_frame + [[program("bare-text-first-frame")], [program("plain-qt")]], xenv, runs)
+        ratio, low, high = paired_ratio(ours_times, plain_times)
+        row("first frame of \"Obrázek č. 1\" against the same start-up in plain Qt Widgets (median wall time, "
+            "runs interleaved; median of the paired ratios, 95 %% interval %.3f to %.3f)" % (low, high),
+            "%.1f ms" % (ours_s * 1e3), "%.1f ms" % (plain_s * 1e3), "%.3f x" % ratio, "within noise", low <= 1.0)
         row("first frame of \"Obrázek č. 1\" (median wall time, runs interleaved)", "%.1f ms" % (ours_s * 1e3),
             "%.1f ms" % (bare_s * 1e3), "%.3f x" % (ours_s / bare_s), "≤ 1.25 x", ours_s / bare_s <= 1.25)
         row("the same against a bare window with the embedded fonts and one line of text", "%.1f ms" % (ours_s * 1e3),
@@ -179,23 +205,47 @@ def main():
             "%+.1f MiB" % delta, "≤ +6 MiB", delta <= 6)
         row("the same against the bare window with text", "%.1f MiB" % (ours_kib / 1024), "%.1f MiB" % (text_kib / 1024),
             "%+.1f MiB" % ((ours_kib - text_kib) / 1024), "(for reference)", True)
+        row("the same against the start-up in plain Qt Widgets", "%.1f MiB" % (ours_kib / 1024),
+            "%.1f MiB" % (plain_kib / 1024), "%+.1f MiB" % ((ours_kib - plain_kib) / 1024), "(for reference)", True)
 
-        whole = [whole_process_instructions(command, xenv) for command in
-                 first_frame + [[program("bare-text-first-frame")]]]
-        row("instructions to that frame, whole process (callgrind)", "{:,}".format(whole[0]), "{:,}".format(whole[1]),
+        profiles = os.environ.get("ROZDILY_BENCH_PROFILES")
+        keep = lambda name: os.path.join(profiles, "callgrind." + name) if profiles else None
+        whole = [whole_process_instructions(command, xenv, keep(name)) for command, name in
+                 zip(first_frame + [[program("bare-text-first-frame")], [program("plain-qt")]],
+                     ["rozdily-first-frame", "bare-first-frame", "bare-text-first-frame", "plain-qt"])]
+        row("instructions to that frame, whole process (callgrind), against the start-up in plain Qt Widgets",
+            "{:,}".format(whole[0]), "{:,}".format(whole[3]), "%.3f x" % (whole[0] / whole[3]), "≤ 1.02 x",
+            whole[0] / whole[3] <= 1.02)
+        no_icon = whole_process_instructions([program("plain-qt"), "--no-icon"], xenv, keep("plain-qt-no-icon"))
+        row("the same against the start-up in plain Qt Widgets without its window icon (Qt's image reader "
+            "reads the PNG; the game sets plain pixels made at build time)", "{:,}".format(whole[0]),
+            "{:,}".format(no_icon), "%.3f x" % (whole[0] / no_icon), "(for reference)", True)
+        row("the same against the bare window", "{:,}".format(whole[0]), "{:,}".format(whole[1]),
             "%.2f x" % (whole[0] / whole[1]), "(for reference)", True)
         row("the same against the bare window with text", "{:,}".format(whole[0]), "{:,}".format(whole[2]),
             "%.2f x" % (whole[0] / whole[2]), "(for reference)", True)
 
-        (move_us, drawings_us, empty_us) = printed_medians(
+        (move_us, drawings_us, empty_us, plain_move_us), move_samples = printed_medians(
             [[program("rozdily-first-frame"), "--move-on"], [program("bare-switch"), "drawings"],
-             [program("bare-switch"), "empty"]], xenv, runs)
+             [program("bare-switch"), "empty"], [program("plain-qt"), "--move-on"]], xenv, runs)
+        ratio, low, high = paired_ratio(move_samples[0], move_samples[3])
         row("moving on: release of \"Další obrázek\" to the first frame of \"Obrázek č. 2\" (median, runs interleaved), "
-            "against a bare switch whose second window decodes and draws the same two drawings",
+            "against the same in plain Qt Widgets (median of the paired ratios, 95 %% interval %.3f to %.3f)"
+            % (low, high), "%.1f ms" % (move_us / 1e3), "%.1f ms" % (plain_move_us / 1e3), "%.3f x" % ratio,
+            "within noise", low <= 1.0)
+        row("the same against a bare switch whose second window decodes and draws the same two drawings",
             "%.1f ms" % (move_us / 1e3), "%.1f ms" % (drawings_us / 1e3), "%.3f x" % (move_us / drawings_us), "≤ 1.2 x",
             move_us / drawings_us <= 1.2)
         row("the same against a bare switch between two empty windows", "%.1f ms" % (move_us / 1e3),
             "%.1f ms" % (empty_us / 1e3), "%.2f x" % (move_us / empty_us), "(for reference)", True)
+
+        move_instructions = [whole_process_instructions(command, xenv, keep(name)) - first for command, name, first in
+                             [([program("rozdily-first-frame"), "--move-on"], "rozdily-move-on", whole[0]),
+                              ([program("plain-qt"), "--move-on"], "plain-qt-move-on", whole[3])]]
+        row("instructions of moving on (callgrind, whole process with moving on less the same to the first frame), "
+            "against the same in plain Qt Widgets", "{:,}".format(move_instructions[0]),
+            "{:,}".format(move_instructions[1]), "%.3f x" % (move_instructions[0] / move_instructions[1]), "≤ 1.02 x",
+            move_instructions[0] / move_instructions[1] <= 1.02)
 
         counts = subprocess.run([program("rozdily-first-frame"), "--decodes"], env=xenv, capture_output=True,
                                 text=True, timeout=60).stdout.splitlines()
@@ -246,14 +296,14 @@ def main():
     lines = ["Measured %s on %s, %d CPUs, Linux %s, %d timed runs per first-frame program, load average %.1f "
              "at the start." % (time.strftime("%Y-%m-%d"), cpu, os.cpu_count(), platform.release(), runs, load),
              "",
-             "| measure | Rozdíly | bare reference | ratio | goal | met |",
+             "| measure | Rozdíly | reference | ratio | goal | met |",
              "| --- | --- | --- | --- | --- | --- |"]
     lines += ["| %s | %s | %s | %s | %s | %s |" % fields for fields in rows]
     table = "\n".join(lines) + "\n"
     print(table, end="")
-    if "--readme" in sys.argv:
-        following = sys.argv[sys.argv.index("--readme") + 1:]
-        update_readme(following[0] if following and not following[0].startswith("--") else "README.md", table)
+    if "--docs" in sys.argv:
+        following = sys.argv[sys.argv.index("--docs") + 1:]
+        update_docs(following[0] if following and not following[0].startswith("--") else "docs/benchmarks.md", table)
     return 0
 
 
