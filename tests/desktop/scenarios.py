@@ -900,19 +900,22 @@ def case_keys(desk):
 
     def look(which):
         return lambda: desk.grab(on_screen(desk, FIRST, rects[which])).rgb
-    # A button without the focus is drawn plainly and stays so; the focused one is drawn as the
-    # default button, which Windows' style makes pulse.
-    plain = [None, steady(desk, look(1), "Další obrázek to be drawn without the focus")]
+    # A button is drawn one way with the focus (as the default button) and another without, and
+    # each button's two looks stay as they are: the keys move the focus between those two states.
+    focused = steady(desk, look(0), "Hodnocení to be drawn with the focus")
+    plain = steady(desk, look(1), "Další obrázek to be drawn without the focus")
+    unfocused = None
     for forth, back in (("Tab", "shift+Tab"), ("Right", "Left"), ("Down", "Up")):
         desk.key(forth)
-        desk.wait(lambda: look(1)() != plain[1], "%s to move the focus to Další obrázek" % forth)
-        left = steady(desk, look(0), "Hodnocení to be drawn without the focus after " + forth)
-        expect(plain[0] is None or left == plain[0], "%s left Hodnocení otherwise drawn than Tab" % forth)
-        plain[0] = left
+        desk.wait(lambda: look(1)() != plain, "%s to move the focus to Další obrázek" % forth)
+        if unfocused is None:
+            desk.wait(lambda: look(0)() != focused, "%s to take the focus from Hodnocení" % forth)
+            unfocused = steady(desk, look(0), "Hodnocení to be drawn without the focus")
+        else:
+            desk.wait(lambda: look(0)() == unfocused, "%s to leave Hodnocení drawn as Tab does" % forth)
         desk.key(back)
-        desk.wait(lambda: look(0)() != plain[0], "%s to move the focus back to Hodnocení" % back)
-        expect(steady(desk, look(1), "Další obrázek to settle after " + back) == plain[1],
-               "%s left Další obrázek otherwise drawn than at start" % back)
+        desk.wait(lambda: look(0)() == focused, "%s to move the focus back to Hodnocení" % back)
+        desk.wait(lambda: look(1)() == plain, "%s to leave Další obrázek drawn as at start" % back)
     desk.key("Escape")
     expect(desk.captions() == [FIRST] and not evaluation_shown(desk, FIRST), "Escape changed the game: %s"
            % desk.windows())
