@@ -5,8 +5,8 @@
    of a window would ever settle. */
 int main(void)
 {
-    return SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, (PVOID)(INT_PTR)FALSE,
-               SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)
+    return SystemParametersInfoW(
+               SPI_SETCLIENTAREAANIMATION, 0, (PVOID)(INT_PTR)FALSE, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)
         ? 0
         : 1;
 }
