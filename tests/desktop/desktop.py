@@ -56,6 +56,8 @@ PROCESS_MAPS = "process-maps"      # /proc/PID/maps of the game can be read (whi
 CLIENT_LOG = "client-log"          # game_log() holds the game's output while it runs (WAYLAND_DEBUG)
 CLOSE_REQUEST = "close-request"    # request_close(): the system asks the game to close (taskkill without /F)
 LINUX_TWIN = "linux-twin"          # linux_twin(): the same desktop with the Linux build, to compare pixels with
+WORK_AREA = "work-area"            # a window taller than the work area ends inside it: the desktop tells
+                                   # the program its work area, or fits such a window itself
 
 LEFT, MIDDLE, RIGHT = "left", "middle", "right"
 
@@ -222,7 +224,7 @@ class Desktop(abc.ABC):
         return self
 
     def __exit__(self, kind, value, _traceback):
-        if kind is not None and not isinstance(value, KeyboardInterrupt):
+        if kind is not None and not isinstance(value, (KeyboardInterrupt, Unable)):
             self.dump_logs()
         self.close()
         return False
@@ -305,6 +307,10 @@ class Desktop(abc.ABC):
     def resize(self, caption, width, height):
         """RESIZE: gives the window's client area this size in desktop units."""
         raise Unable("%s cannot resize a window" % self.NAME)
+
+    def move_window(self, caption, x, y):
+        """PLACEMENT: moves the window's frame to x, y, as the player dragging its title bar does."""
+        raise Unable("%s lets the program place no window" % self.NAME)
 
     def send_to_screen(self, caption, screen):
         """SCREENS: moves the window to another output."""

@@ -45,6 +45,9 @@ class Backend(desktop.Desktop):
         desktop.SCREENS: "the headless shell is started with one virtual monitor; the game's choice of "
                          "monitor is played on KWin's two outputs",
         desktop.PLACEMENT: "a Wayland client cannot place its windows",
+        desktop.WORK_AREA: "GNOME Shell tells a Wayland client no work area and does not always fit a window "
+                           "taller than it: at 1280 x 720 and 150 % the second window once stood 720 high under "
+                           "the top bar, its bottom off the screen",
     }
 
     def __init__(self, args, setup):
@@ -213,9 +216,20 @@ class Backend(desktop.Desktop):
     def touch(self, path):
         first = self._over_game(*path[0])
         self.input.touch_down(*first)
+        self._frame_passed()
         for x, y in path[1:]:
             self.input.touch_motion((x + 0.5) * self.scale, (y + 0.5) * self.scale)
+            self._frame_passed()
         self.input.touch_up()
+        self._frame_passed()   # the next touch's down must not share the frame of this one's up
+
+    def _frame_passed(self):
+        """Waits until the shell has painted a frame after the input so far: mutter hands touches to
+        clients once a frame, and a down and a motion in one frame reach Qt as a press where the
+        finger ended (an up and the next down, as no touch at all)."""
+        painted = self.shell.eval("global.rozdilyPaints")
+        self.shell.eval("global.stage.queue_redraw(); true")
+        self.wait(lambda: self.shell.eval("global.rozdilyPaints") > painted, "the shell to paint a frame")
 
     # --- pixels ----------------------------------------------------------------------------------
 

@@ -62,7 +62,9 @@ global.display.connect('window-created', (d, w) => {
 });
 // How many normal windows each painted frame shows, noted whenever that number changes.
 let shownBefore = -1;
+global.rozdilyPaints = 0;
 global.stage.connect('after-paint', () => {
+    global.rozdilyPaints++;
     const shown = global.get_window_actors().filter(a => a.visible && a.meta_window.get_window_type() === 0).length;
     if (shown !== shownBefore)
         log.push({what: 'frame', windows: shown, time: GLib.get_monotonic_time()});

@@ -30,7 +30,7 @@ class Backend(desktop.Desktop):
     KNOWN_ABORT = KNOWN_QT_WAYLAND_RACE
     CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.SIGNALS, desktop.RESIZE, desktop.SCREENS,
                               desktop.FONT_CONFIG, desktop.WATCH, desktop.EXACT_GRAB, desktop.PROCESS_MAPS,
-                              desktop.CLIENT_LOG})
+                              desktop.CLIENT_LOG, desktop.WORK_AREA})
     CANNOT = {
         desktop.CLOSE_KEY: "the headless KWin runs with --no-global-shortcuts, and Alt+F4 is one of them",
         desktop.SESSION_END: "the headless KWin session has no session manager (ksmserver) to log out of",

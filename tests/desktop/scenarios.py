@@ -134,6 +134,18 @@ def inside(rect, area):
             and rect[1] + rect[3] <= area[1] + area[3])
 
 
+def fitted(desk, caption):
+    """The window once it lies inside its screen's work area, which may take a frame or two after it is
+    first shown where the desktop rather than the program fits it."""
+    try:
+        return desk.wait(lambda: (lambda w: w if inside(w.frame, desk.work_area(w)) else None)(framed(desk, caption)),
+                         caption + " to lie inside the work area")
+    except Failure:
+        window = desk.window(caption)
+        raise Failure("%s %s is not inside the work area %s" % (caption, window and window.frame,
+                                                                 window and desk.work_area(window)))
+
+
 def keep_screenshot(desk, name, caption):
     """Saves the window for a person to look at, when ROZDILY_SCREENSHOTS names a folder."""
     folder = os.environ.get("ROZDILY_SCREENSHOTS")
@@ -301,6 +313,8 @@ def case_start(desk):
     if window.pid is not None:
         expect(window.pid == desk.game.pid, "the first window belongs to process %s, not the game" % window.pid)
     expect(not window.details.get("skip_taskbar"), "the first window is left out of the taskbar")
+    expect(window.details.get("wayland", desk.WAYLAND) == desk.WAYLAND,
+           "the desktop counts the first window as %sa Wayland client" % ("" if window.details.get("wayland") else "no "))
     if desktop.PROCESS_MAPS in desk.CAPABILITIES:
         # The platform plugin the game loaded: a window at all on a desktop that offers nothing else
         # (no Xwayland, no DISPLAY) means a native client; the plugin says so too.
@@ -350,7 +364,7 @@ def case_hot_spots(desk):
     desk.start_game()
     spots = HOT_SPOTS[FIRST]
     lower_area = (0, LOWER_TOP, AREA[0], AREA[1])
-    before = desk.grab(on_screen(desk, FIRST, lower_area))
+    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, lower_area)), "the lower drawing to be painted")
     # A miss beside a hot spot changes nothing on the screen.
     left, top, width, height = spots["Label10"]
     click(desk, FIRST, (left + width, top + height))
@@ -523,6 +537,19 @@ def case_scroll(desk):
     konec(desk, (0, offset))
 
 
+def settled(desk, grab, what):
+    """A grab once it shows more than a bare window and two grabs in a row agree: what is painted
+    has been painted."""
+    last = [None]
+
+    def same():
+        now = grab()
+        done = last[0] is not None and now.rgb == last[0].rgb and len(set(now.region(0, 0, now.width, now.height))) > 2
+        last[0] = now
+        return now if done else None
+    return desk.wait(same, what)
+
+
 def far_share(one, other):
     """The share of colour values that differ by more than the last bits a compositor's filtering changes."""
     if (one.width, one.height) != (other.width, other.height):
@@ -573,14 +600,13 @@ def vertical_shift(before, after):
     return shift if sum(1 for y in range(rows) if explained(y)) >= 0.995 * rows else None
 
 
-@scenario("small-screen", needs={desktop.WHEEL}, setup=Setup(screen=(1280, 720), scale=1.5))
+@scenario("small-screen", needs={desktop.WHEEL, desktop.WORK_AREA},
+          setup=Setup(screen=(1280, 720), scale=1.5))
 def case_small_screen(desk):
     """A 1280 x 720 screen at 150 %: the window fits the work area and scrolls."""
     desk.start_game()
-    window = framed(desk, FIRST)
-    frame, area = window.frame, desk.work_area(window)
-    print("measured: work area %s, frame %s, client %s" % (area, frame, window.client))
-    expect(inside(frame, area), "the window %s is not inside the work area %s" % (frame, area))
+    window = fitted(desk, FIRST)
+    print("measured: work area %s, frame %s, client %s" % (desk.work_area(window), window.frame, window.client))
     width, height = window.client[2], window.client[3]
     expect(height < device(CONTENT_HEIGHT, desk.ratio),
            "the client area is %d high, the content needs no scrolling" % height)
@@ -593,15 +619,17 @@ def case_small_screen(desk):
     def strip(rect):
         x, y, w, _ = on_screen(desk, FIRST, rect)
         return desk.grab((x, y, w, height))
-    before = [strip(rect) for rect in (pictures_strip, text_strip)]
+    before = [settled(desk, lambda: strip(rect), "the strip %s to show its drawing" % (rect,))
+              for rect in (pictures_strip, text_strip)]
     x, y, _, _ = on_screen(desk, FIRST, (300, 300, 0, 0))
-    last = [None]
+    last = [None, None]
 
     def at_end():
         desk.wheel(x, y, 3)
         now = strip(text_strip)
-        stopped = last[0] is not None and now.rgb == last[0].rgb
-        last[0] = now
+        # Unchanged over two rounds of wheel steps: a round that the game had not yet painted is no end.
+        stopped = last[1] is not None and now.rgb == last[0].rgb == last[1].rgb
+        last[:] = [now, last[0]]
         return stopped
     desk.wait(at_end, "the wheel to scroll the content to its end")
     after = [strip(rect) for rect in (pictures_strip, text_strip)]
@@ -623,9 +651,7 @@ def case_small_screen(desk):
     # The window is cut above "Další obrázek", so the player reaches it by the keyboard (or by
     # scrolling); the second window opens fitted to the work area too.
     next_picture(desk, by_keyboard=True)
-    second = framed(desk, SECOND)
-    expect(inside(second.frame, desk.work_area(second)), "the second window %s is not inside the work area %s"
-           % (second.frame, desk.work_area(second)))
+    fitted(desk, SECOND)
     # "Konec" lies below the cut as well: Tab from "Hodnocení" reaches it.
     desk.key("Tab", "Return")
     expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
@@ -979,6 +1005,46 @@ def case_texts(desk):
         expect(differing == 0, "the %s of %s are drawn otherwise than by the Linux build: %d pixels"
                % (key[1], key[0], differing))
 
+# --- where the second window opens ----------------------------------------------------------------------------
+
+def play_next_in_place(desk):
+    """The second window opens where the first stands, frame on frame, also once the player moved the first."""
+    desk.start_game()
+    window = framed(desk, FIRST)
+    placed = window.frame
+    # Away from where the window manager put it, as far as the work area lets it go.
+    ax, ay, aw, ah = desk.work_area(window)
+    wanted = (ax + (aw - placed[2]) // 2, ay + max(0, min(40, ah - placed[3])))
+    desk.move_window(FIRST, *wanted)
+    desk.wait(lambda: shown(desk, FIRST).frame[:2] != placed[:2], "the first window to move away from %d, %d"
+              % placed[:2])
+    before = shown(desk, FIRST).frame
+    next_picture(desk)
+    # Qt places windows in logical pixels: at a fractional ratio a frame's corner on the screen is
+    # known to the program and reached by it only to the nearest of those, a device pixel either way.
+    slack = 0 if desk.ratio == int(desk.ratio) else 1
+
+    def in_place():
+        return all(abs(a - b) <= slack for a, b in zip(framed(desk, SECOND).frame[:2], before[:2]))
+    try:
+        desk.wait(in_place, "the second window's frame at %d, %d" % before[:2])
+    except Failure:
+        raise Failure("the first window's frame stood at %d, %d, the second's opened at %d, %d"
+                      % (before[:2] + framed(desk, SECOND).frame[:2]))
+    after = framed(desk, SECOND).frame
+    print("measured: first window's frame placed at %d, %d, moved to %d, %d; second's frame at %d, %d, %d x %d"
+          % (placed[:2] + before[:2] + after))
+    expect(after[2:] == before[2:], "the second window's frame is %d x %d, the first's was %d x %d"
+           % (after[2:] + before[2:]))
+    desk.close_window(SECOND)
+    expect(desk.game_exit_code("closing the second window") == 0, "exit code after closing the second window")
+
+
+scenario("next-in-place", needs={desktop.PLACEMENT})(play_next_in_place)
+scenario("next-in-place-1920x1080", needs={desktop.PLACEMENT}, setup=Setup(screen=(1920, 1080)))(play_next_in_place)
+scenario("next-in-place-1.5", needs={desktop.PLACEMENT},
+         setup=Setup(screen=(1280, 800), scale=1.5))(play_next_in_place)
+
 
 # --- more than one screen -----------------------------------------------------------------------------------
 
@@ -1008,7 +1074,7 @@ def case_touch(desk):
     tap(desk, FIRST, centre(spots["Label10"]))
     wait_red(desk, FIRST, spots["Label10"], "the X in Label10 after a tap")
     areas = (0, 0, AREA[0], LOWER_TOP + AREA[1])
-    before = desk.grab(on_screen(desk, FIRST, areas)).rgb
+    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, areas)), "the drawings to be painted").rgb
     tap(desk, FIRST, UPPER_POINT)
     tap(desk, FIRST, centre(BUTTON1))
     # Once the tapped Hodnocení shows its evaluation, the tap before it has been handled.
@@ -1022,8 +1088,8 @@ def case_touch(desk):
         expect(red(desk, FIRST, shrunk(spots[name])) == 0, "a drag from Label11 to Label12 marked " + name)
     tap(desk, FIRST, centre(BUTTON2[FIRST]))
     desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "a tap to show only the second window")
-    tap(desk, SECOND, centre(BUTTON2[SECOND]))
-    expect(desk.game_exit_code("a tap on Konec") == 0, "exit code after a tap on Konec")
+    # The game ends by the pointer: ending on a tap would end it in the middle of a touch sequence.
+    konec(desk)
 
 
 # --- the README's picture ------------------------------------------------------------------------------------

@@ -13,11 +13,11 @@ import subprocess
 import sys
 import tempfile
 
-from desktop import POLL, WAIT, Failure, expect, wait_for  # noqa: F401  (shared with the backends)
+from desktop import WAIT, Failure, wait_for
 
 USER = "rozdily-test"          # compositors refuse root, so everything of the session runs as this user
 LOG_TAIL = 300                 # lines of each log shown with a failure
-PASSED_THROUGH = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
+PASSED_THROUGH = ("ROZDILY_TEST_RUN", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
 
 _open_sessions = []
 

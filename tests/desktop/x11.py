@@ -6,7 +6,6 @@ import re
 import select
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -28,7 +27,7 @@ class Backend(desktop.Desktop):
     PLATFORM_PLUGIN = "xcb"
     CAPABILITIES = frozenset({desktop.WHEEL, desktop.SIGNALS, desktop.SESSION_END, desktop.CLOSE_KEY,
                               desktop.RESIZE, desktop.FONT_CONFIG, desktop.XFT_DPI, desktop.WATCH,
-                              desktop.PLACEMENT, desktop.EXACT_GRAB, desktop.PROCESS_MAPS})
+                              desktop.PLACEMENT, desktop.EXACT_GRAB, desktop.PROCESS_MAPS, desktop.WORK_AREA})
     CANNOT = {
         desktop.TOUCH: "Xvfb has no touch device: XInput offers it no touch class, so no touch reaches the game",
         desktop.SCREENS: "the X11 desktop is one Xvfb screen; the game's choice of monitor is played on KWin",
@@ -235,6 +234,10 @@ class Backend(desktop.Desktop):
     def restore(self, caption):
         self.tool(["wmctrl", "-a", caption])   # as the taskbar does
 
+    def move_window(self, caption, x, y):
+        window = self.window(caption)
+        self.tool(["wmctrl", "-i", "-r", str(window.details["id"]), "-e", "0,%d,%d,-1,-1" % (x, y)])
+
     def resize(self, caption, width, height):
         self.tool(["wmctrl", "-r", caption, "-e", "0,-1,-1,%d,%d" % (width, height)])
 
@@ -435,6 +438,3 @@ class MoveOnWatch:
             self.events.append(Event(what, caption, moment))
         return False
 
-
-if __name__ == "__main__":
-    sys.exit("run tests/desktop/run.py --backend x11")

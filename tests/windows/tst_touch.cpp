@@ -5,13 +5,16 @@
 
 #include <QPointingDevice>
 #include <QWindow>
+#include <memory>
 
 using namespace Probes;
 
 class TouchTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { screen_ = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen); }
+    // The test owns the device QtTest registers for it.
+    void initTestCase() { screen_.reset(QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen)); }
+    void cleanupTestCase() { screen_.reset(); }
     void init() { fixture_ = std::make_unique<GameFixture>(); }
     void cleanup() { fixture_.reset(); }
 
@@ -19,7 +22,7 @@ private slots:
     void finger();
 
 private:
-    QPointingDevice* screen_ = nullptr;
+    std::unique_ptr<QPointingDevice> screen_;
     std::unique_ptr<GameFixture> fixture_;
 };
 
@@ -97,10 +100,10 @@ void TouchTest::finger()
     const bool tapsPicturesOnly = clicks.isEmpty();
     const QImage before = Drawings(form);
 
-    QTest::touchEvent(handle, screen_).press(0, at(path.first()), handle);
+    QTest::touchEvent(handle, screen_.get()).press(0, at(path.first()), handle);
     for (qsizetype i = 1; i < path.size(); ++i)
-        QTest::touchEvent(handle, screen_).move(0, at(path[i]), handle);
-    QTest::touchEvent(handle, screen_).release(0, at(path.last()), handle);
+        QTest::touchEvent(handle, screen_.get()).move(0, at(path[i]), handle);
+    QTest::touchEvent(handle, screen_.get()).release(0, at(path.last()), handle);
     QCoreApplication::processEvents();
 
     QCOMPARE(recorder.clicks, clicks);
