@@ -52,7 +52,7 @@ class Backend(x11.Backend):
     NAME = "wine"
     CAPABILITIES = frozenset({desktop.WHEEL, desktop.SESSION_END, desktop.CLOSE_KEY, desktop.RESIZE,
                               desktop.WATCH, desktop.PLACEMENT, desktop.EXACT_GRAB, desktop.CLOSE_REQUEST,
-                              desktop.LINUX_TWIN})
+                              desktop.LINUX_TWIN, desktop.WORK_AREA})
     CANNOT = {
         desktop.SIGNALS: "Windows has no signals: it asks a program to end by WM_CLOSE (taskkill without /F, "
                          "played by end-close-request) and by the session's end (end-session)",
@@ -172,6 +172,13 @@ class Backend(x11.Backend):
                 details.update(win32_client=client, foreground=foreground)
             result.append(dataclasses.replace(window, frame=frame, details=details))
         return result
+
+    def move_window(self, caption, x, y):
+        """Moves the window's frame, as Windows reports it, to x, y: icewm is told where its own frame
+        goes, which stands that much off Windows' (thinner at 100 %, thicker at 150 %)."""
+        window = self.window(caption)
+        x11_frame = window.details["x11_frame"]
+        super().move_window(caption, x + x11_frame[0] - window.frame[0], y + x11_frame[1] - window.frame[1])
 
     # --- the session -------------------------------------------------------------------------------
 
