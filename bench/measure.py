@@ -15,11 +15,13 @@ the whole process to its first frame.
 The programs share the session bus they are given (bench/run gives them a private one), so that
 none tries to start a bus of its own or talks to the desktop's.
 """
+import atexit
 import json
 import os
 import platform
 import random
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -47,6 +49,7 @@ def environment(**extra):
     env = {key: value for key, value in os.environ.items()
            if not key.startswith(("QT_", "DISPLAY", "WAYLAND"))}
     env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="rozdily-bench-")
+    atexit.register(shutil.rmtree, env["XDG_RUNTIME_DIR"], True)
     env.update(extra)
     return env
 

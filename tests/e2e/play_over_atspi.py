@@ -10,6 +10,7 @@ layout coordinates; each hot spot must then read "X" and the evaluation "5" and 
 Run it inside its own D-Bus session (dbus-run-session). Every process it starts it ends by pid.
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -279,12 +280,13 @@ def main():
         return 2
     program, mode = sys.argv[1], sys.argv[2]
     scale = 2 if mode == "density" else 1
+    runtime = tempfile.mkdtemp(prefix="rozdily-e2e-")
     try:
         start_display()
         start_accessibility_bus()
         environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                            QT_ACCESSIBILITY="1", QT_SCALE_FACTOR=str(scale),
-                           XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="rozdily-e2e-"))
+                           XDG_RUNTIME_DIR=runtime)
         game = start([program], env=environment)
         app = wait_for("rozdily on the accessibility bus", application)
         remember_registry()
@@ -304,6 +306,7 @@ def main():
         check("exit code after Konec", code, 0)
     finally:
         end_all()
+        shutil.rmtree(runtime, ignore_errors=True)
     return 0
 
 

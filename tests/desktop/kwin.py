@@ -1,89 +1,64 @@
-"""KDE's kwin_wayland run headless in a private session: windows read through its scripting interface,
-input through its fake-input protocol, pixels through its ScreenShot2 interface."""
+"""KDE's kwin_wayland run headless in a private session, the game its native Wayland client: windows
+read through its scripting interface, input through its fake-input protocol, pixels through its
+ScreenShot2 interface."""
 
 import json
 import os
 import secrets
 import shutil
 import subprocess
-import sys
 import threading
 
-import dbus
+import desktop
+from desktop import WAIT, Event, Failure, Image, Window
+from session import KNOWN_QT_WAYLAND_RACE
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from session import WAIT, Failure  # noqa: E402
-
-LEFT_BUTTON = 272
-# evdev key codes
-KEYS = {"Return": 28, "Tab": 15, "space": 57, "Escape": 1}
+BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   # evdev codes
+KEYS = {"Return": 28, "Tab": 15, "space": 57, "Escape": 1, "alt": 56, "F4": 62, "super": 125, "h": 35}
 SCRIPT_MARK = "rozdily-test"   # begins every line our scripts print, among KWin's own log lines
 
 
-class Image:
-    """Pixels as RGB tuples, from KWin's raw screenshots (QImage ARGB32 layouts, little-endian BGRA)."""
-
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, rgb
-
-    @classmethod
-    def from_bgra(cls, width, height, stride, data):
-        packed = b"".join(data[y * stride:y * stride + width * 4] for y in range(height))
-        rgb = bytearray(width * height * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = packed[2::4], packed[1::4], packed[0::4]
-        return cls(width, height, bytes(rgb))
-
-    def pixel(self, x, y):
-        if not (0 <= x < self.width and 0 <= y < self.height):
-            return None
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i:i + 3])
-
-    def region(self, left, top, width, height):
-        return [self.pixel(x, y) for y in range(top, top + height) for x in range(left, left + width)]
-
-    def red_pixels(self):
-        return sum(1 for i in range(0, len(self.rgb), 3)
-                   if self.rgb[i] > 200 and self.rgb[i + 1] < 80 and self.rgb[i + 2] < 80)
-
-    def save_png(self, path):
-        """Writes the image as PNG through netpbm's pnmtopng, for a person to look at."""
-        ppm = b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb
-        with open(path, "wb") as out:
-            subprocess.run(["pnmtopng"], input=ppm, stdout=out, check=True, timeout=WAIT)
-
-
-class Window:
-    """One toplevel as KWin's scripting sees it at one moment."""
-
-    def __init__(self, fields):
-        self.fields = fields
-        self.caption = fields["caption"]
-        self.app_id = fields["resourceClass"]
-        self.id = fields["internalId"]
-        self.frame = tuple(fields["frame"])       # x, y, width, height in logical screen coordinates
-        self.client = tuple(fields["client"])     # the surface: the client area under server-side frames
-        self.work_area = tuple(fields["workArea"])
-        self.minimized = fields["minimized"]
-        self.active = fields["active"]
-        self.screen = fields["screen"]
-        self.pid = fields["pid"]
-
-    def __repr__(self):
-        return "%s (%s) frame %s client %s%s" % (self.caption, self.app_id, self.frame, self.client,
-                                                  " minimised" if self.minimized else "")
-
-
-class KWin:
+class Backend(desktop.Desktop):
     """A kwin_wayland --virtual in its own session, with the game run natively on it."""
 
-    def __init__(self, session, fake_input, width=1280, height=1024, scale=1.0, outputs=1):
-        self.session = session
-        self.fake_input_path = session.share(fake_input)
-        self.scale = scale
+    NAME = "kwin"
+    FRAMES = desktop.FRAMES_UNTOLD
+    WAYLAND = True
+    PLATFORM_PLUGIN = "wayland"
+    KNOWN_ABORT = KNOWN_QT_WAYLAND_RACE
+    CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.SIGNALS, desktop.RESIZE, desktop.SCREENS,
+                              desktop.FONT_CONFIG, desktop.WATCH, desktop.EXACT_GRAB, desktop.PROCESS_MAPS,
+                              desktop.CLIENT_LOG, desktop.WORK_AREA})
+    CANNOT = {
+        desktop.CLOSE_KEY: "the headless KWin runs with --no-global-shortcuts, and Alt+F4 is one of them",
+        desktop.SESSION_END: "the headless KWin session has no session manager (ksmserver) to log out of",
+        desktop.XFT_DPI: "Qt reads Xft.dpi only on X11; under Wayland the output scale stands for it (scale-*)",
+        desktop.PLACEMENT: "a Wayland client cannot place its windows",
+    }
+
+    def __init__(self, args, setup):
+        super().__init__(args, setup)
+        import session
+        self.session = session.Session("kwin")
         self.game = None
         self.input = None
         self.scripts = 0
+        self.scale = setup.scale
+        try:
+            self._start(args, setup)
+        except BaseException:
+            self.dump_logs()
+            self.close()
+            raise
+
+    def _start(self, args, setup):
+        import dbus
+        self.dbus = dbus
+        session = self.session
+        if not args.fake_input:
+            raise Failure("no --fake-input client given")
+        self.fake_input_path = session.share(args.fake_input)
+        width, height = setup.screen or (1280, 1024)
         # The installed binary carries a file capability this sandbox cannot grant; a plain copy needs none.
         binary = session.share(shutil.which("kwin_wayland") or "/usr/bin/kwin_wayland")
         self.script_dir = os.path.join(session.workdir, "scripts")
@@ -91,8 +66,8 @@ class KWin:
         os.chmod(self.script_dir, 0o755)
         # No --xwayland: a game that fell back to X11 would find no server and fail to start.
         self.process = session.spawn(
-            [binary, "--virtual", "--width", str(width), "--height", str(height), "--scale", str(scale),
-             "--output-count", str(outputs), "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
+            [binary, "--virtual", "--width", str(width), "--height", str(height), "--scale", "%g" % setup.scale,
+             "--output-count", str(setup.outputs), "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
              "--socket", session.wayland_socket],
             name="kwin_wayland", essential=True,
             env={"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1",
@@ -106,6 +81,18 @@ class KWin:
                                           "org.kde.KWin.ScreenShot2")
         self._record_windows()
         self._start_input()
+
+    def wait(self, condition, what, timeout=WAIT):
+        return self.session.wait(condition, what, timeout)
+
+    def dump_logs(self):
+        self.session.dump_logs()
+
+    def close(self):
+        if self.game:
+            self.session.stop(self.game)
+        self.known_abort_seen = self.session.logs_contain(self.KNOWN_ABORT)
+        self.session.close()
 
     # --- scripts ---------------------------------------------------------------------------------
 
@@ -123,7 +110,7 @@ class KWin:
         number = self.scripting.loadScript(path, token, signature="ss")
         if number < 0:
             raise Failure("KWin refused the script %s" % path)
-        dbus.Interface(self.bus.get_object("org.kde.KWin", "/%d" % number), "org.kde.kwin.Script").run()
+        self.dbus.Interface(self.bus.get_object("org.kde.KWin", "/%d" % number), "org.kde.kwin.Script").run()
         prefix = "js: %s " % token
         lines, = self.session.wait(lambda: self._script_output(prefix), "KWin to run a script", timeout=WAIT)
         self.scripting.unloadScript(token)
@@ -148,7 +135,7 @@ workspace.clientRemoved.connect(function (c) {
             out.write(body + "print('%s-record ready');\n" % SCRIPT_MARK)
         os.chmod(path, 0o644)
         number = self.scripting.loadScript(path, "rozdily-test-record", signature="ss")
-        dbus.Interface(self.bus.get_object("org.kde.KWin", "/%d" % number), "org.kde.kwin.Script").run()
+        self.dbus.Interface(self.bus.get_object("org.kde.KWin", "/%d" % number), "org.kde.kwin.Script").run()
         self.session.wait(lambda: "%s-record ready" % SCRIPT_MARK in self.session.log("kwin_wayland"),
                           "KWin to start the window recorder")
 
@@ -162,6 +149,9 @@ workspace.clientRemoved.connect(function (c) {
                 events.append((what, int(stamp), json.loads(caption)))
         return events
 
+    def watch_windows(self):
+        return RecordWatch(self)
+
     def windows(self):
         """Every window KWin manages (the game's are its only clients)."""
         lines = self.script("""
@@ -174,14 +164,17 @@ for (var i = 0; i < clients.length; ++i) {
         workArea: [a.x, a.y, a.width, a.height], minimized: c.minimized, active: c.active,
         screen: c.screen, pid: c.pid}));
 }""")
-        return [Window(json.loads(line)) for line in lines]
+        found = []
+        for line in lines:
+            f = json.loads(line)
+            # The buffer is the client area: KWin draws the frame outside it.
+            found.append(Window(f["caption"], tuple(f["frame"]), tuple(f["client"]), f["active"], f["minimized"],
+                                f["screen"], f["pid"], f["resourceClass"],
+                                {"work_area": tuple(f["workArea"]), "id": f["internalId"]}))
+        return found
 
-    def window(self, caption):
-        """The window of that caption if KWin shows it (not minimised), else None."""
-        for window in self.windows():
-            if window.caption == caption and not window.minimized:
-                return window
-        return None
+    def work_area(self, window):
+        return window.details["work_area"]
 
     def act(self, caption, statement):
         """Runs a statement on the window of that caption, bound as c."""
@@ -192,17 +185,37 @@ for (var i = 0; i < clients.length; ++i) {
     if (c.caption === %s) { %s }
 }""" % (json.dumps(caption), statement))
 
+    def close_window(self, caption):
+        self.act(caption, "c.closeWindow();")
+
+    def minimise(self, caption):
+        self.act(caption, "c.minimized = true;")
+
+    def restore(self, caption):
+        self.act(caption, "c.minimized = false; workspace.activeClient = c;")
+
+    def resize(self, caption, width, height):
+        window = self.window(caption)
+        extra_width, extra_height = window.frame[2] - window.client[2], window.frame[3] - window.client[3]
+        self.act(caption, "c.frameGeometry = {x: %d, y: %d, width: %d, height: %d};"
+                 % (window.frame[0], window.frame[1], width + extra_width, height + extra_height))
+
+    def send_to_screen(self, caption, screen):
+        self.act(caption, "workspace.sendClientToScreen(c, %d);" % screen)
+
     # --- the game --------------------------------------------------------------------------------
 
-    def start_game(self, executable, env=None):
-        """The game on KWin's socket as a native Wayland client; returns its process."""
+    def launch(self, env=None):
+        """The game on KWin's socket as a native Wayland client."""
         variables = {"WAYLAND_DISPLAY": self.session.wayland_socket, "QT_QPA_PLATFORM": "wayland",
                      "QT_QPA_PLATFORMTHEME": ""}
         if "ASAN_OPTIONS" in self.session.env:
             # Qt's Wayland plugin has no frame pointers: only the slow unwinder gives leak reports the
             # whole stack that the suppressions of its own leaks match on.
             variables["ASAN_OPTIONS"] = self.session.env["ASAN_OPTIONS"] + ":fast_unwind_on_malloc=0"
-        self.game = self.session.spawn([self.session.share(executable)], name="rozdily",
+        if self.game:
+            self.session.stop(self.game)
+        self.game = self.session.spawn([self.session.share(self.args.executable)], name="rozdily",
                                        env=dict(variables, **(env or {})))
         return self.game
 
@@ -210,6 +223,12 @@ for (var i = 0; i < clients.length; ++i) {
         code = self.session.wait_exit(self.game, after)
         print("the game ended with exit code %d after %s" % (code, after))
         return code
+
+    def game_log(self):
+        return self.session.log("rozdily")
+
+    def share_tree(self, path):
+        return self.session.share_tree(path)
 
     # --- input -----------------------------------------------------------------------------------
 
@@ -237,22 +256,38 @@ for (var i = 0; i < clients.length; ++i) {
     def move(self, x, y):
         self.send("move %s %s" % (x, y))
 
-    def click(self, x, y, button=LEFT_BUTTON):
-        self.send("move %s %s" % (x, y), "press %d" % button, "release %d" % button)
+    def click(self, x, y, button=desktop.LEFT):
+        code = BUTTONS[button]
+        self.send("move %s %s" % (x, y), "press %d" % code, "release %d" % code)
+
+    def double_click(self, x, y):
+        self.click(x, y)
+        self.click(x, y)
 
     def key(self, *names):
         for name in names:
-            self.send("key %d 1" % KEYS[name], "key %d 0" % KEYS[name])
+            codes = [KEYS[part] for part in name.split("+")]
+            self.send(*["key %d 1" % code for code in codes])
+            self.send(*["key %d 0" % code for code in reversed(codes)])
 
-    def wheel(self, steps):
-        """Wheel clicks down (positive) or up, at the pointer."""
+    def wheel(self, x, y, steps):
+        self.move(x, y)
         for _ in range(abs(steps)):
             self.send("axis 0 %d" % (15 if steps > 0 else -15))
+
+    def touch(self, path):
+        # KWin gives a touch to the surface under the pointer: the pointer goes there first.
+        x, y = path[0]
+        self.send("move %s %s" % (x, y), "touch down 0 %s %s" % (x, y), "touch frame")
+        for x, y in path[1:]:
+            self.send("touch motion 0 %s %s" % (x, y), "touch frame")
+        self.send("touch up 0", "touch frame")
 
     # --- pixels ----------------------------------------------------------------------------------
 
     def capture(self, method, *args, native=True):
         """One ScreenShot2 capture; the raw pixels come through a pipe that a thread drains."""
+        dbus = self.dbus
         read_end, write_end = os.pipe()
         chunks = []
         reader = threading.Thread(target=lambda: chunks.extend(iter(lambda: os.read(read_end, 1 << 20), b"")),
@@ -273,9 +308,27 @@ for (var i = 0; i < clients.length; ++i) {
             raise Failure("unexpected screenshot: %s, %d bytes" % (dict(meta), len(data)))
         return Image.from_bgra(width, height, stride, data)
 
-    def area(self, x, y, width, height):
+    def grab(self, rect):
         """The screen's pixels of a rectangle given in logical coordinates, at the device resolution."""
+        dbus = self.dbus
+        x, y, width, height = rect
         return self.capture("CaptureArea", dbus.Int32(x), dbus.Int32(y), dbus.UInt32(width), dbus.UInt32(height))
 
-    def workspace(self):
-        return self.capture("CaptureWorkspace")
+
+class RecordWatch:
+    """KWin's own record of windows added (once a window has its first frame) and removed."""
+
+    def __init__(self, desk):
+        self.desk = desk
+        self.events = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, _value, _traceback):
+        if kind is None:
+            record = self.desk.window_events()
+            print("KWin's record: %s" % record)
+            self.events.extend(Event({"added": "appeared", "removed": "gone"}[what], caption, stamp / 1000.0)
+                               for what, stamp, caption in record)
+        return False

@@ -5,13 +5,10 @@ steer it."""
 import json
 import os
 import shutil
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gi
+from session import WAIT, Failure
 
-from session import Failure, WAIT   # noqa: E402  (the shared session lives one folder up)
-
-import gi                               # noqa: E402
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib   # noqa: E402
 
@@ -65,7 +62,9 @@ global.display.connect('window-created', (d, w) => {
 });
 // How many normal windows each painted frame shows, noted whenever that number changes.
 let shownBefore = -1;
+global.rozdilyPaints = 0;
 global.stage.connect('after-paint', () => {
+    global.rozdilyPaints++;
     const shown = global.get_window_actors().filter(a => a.visible && a.meta_window.get_window_type() === 0).length;
     if (shown !== shownBefore)
         log.push({what: 'frame', windows: shown, time: GLib.get_monotonic_time()});

@@ -3,16 +3,17 @@ ScreenCast stream of the virtual monitor so absolute positions have a surface to
 
 from gi.repository import GLib
 
-from shell import MONITOR, Failure
+from gnome_shell import MONITOR, Failure
 
 PARKED = (1, 1)        # where the pointer waits, on the top bar, away from every window
-HAS_POINTER_JS = """
+HAS_DEVICE_JS = """
 const Clutter = imports.gi.Clutter;
 Clutter.get_default_backend().get_default_seat().list_devices()
-    .some(d => d.get_device_type() === Clutter.InputDeviceType.POINTER_DEVICE)
+    .some(d => d.get_device_type() === Clutter.InputDeviceType.%s)
 """
 BUTTON_LEFT = 272      # BTN_LEFT of linux/input-event-codes.h
-KEYSYMS = {"Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20, "Shift_L": 0xFFE1, "Super_L": 0xFFEB, "h": 0x68}
+KEYSYMS = {"Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20, "Shift_L": 0xFFE1, "Super_L": 0xFFEB, "h": 0x68,
+           "Alt_L": 0xFFE9, "F4": 0xFFC1}
 
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
@@ -33,10 +34,16 @@ class RemoteInput:
         self._session("Start")
         # The virtual keyboard and pointer come into being with their first events, and only then does
         # the seat offer them to clients: the first key is lost, and a client that starts before the
-        # first motion binds its pointer too late for its first click. Spend both here.
+        # first motion binds its pointer too late for its first click. Spend both here, and a touch
+        # too, on the bare desktop's far corner, where the game's window never reaches.
         self.key("Shift_L")
         self.move(*PARKED)
-        shell.session.wait(lambda: shell.eval(HAS_POINTER_JS), "the seat to offer the virtual pointer")
+        shell.session.wait(lambda: shell.eval(HAS_DEVICE_JS % "POINTER_DEVICE"), "the seat to offer the virtual pointer")
+        corner = (shell.monitor[0] - 2, shell.monitor[1] - 2)
+        self.touch_down(*corner)
+        self.touch_up()
+        shell.session.wait(lambda: shell.eval(HAS_DEVICE_JS % "TOUCHSCREEN_DEVICE"),
+                           "the seat to offer the virtual touch screen")
 
     def _property(self, name, path, interface, prop):
         (value,) = self.shell.call(name, path, "org.freedesktop.DBus.Properties", "Get", "ss", [interface, prop])
@@ -49,10 +56,23 @@ class RemoteInput:
         """Moves the pointer to (x, y) in the stream's pixels: device pixels of the monitor."""
         self._session("NotifyPointerMotionAbsolute", "sdd", [self.stream, float(x), float(y)])
 
-    def click(self, x, y):
+    def click(self, x, y, button=BUTTON_LEFT):
         self.move(x, y)
-        self._session("NotifyPointerButton", "ib", [BUTTON_LEFT, True])
-        self._session("NotifyPointerButton", "ib", [BUTTON_LEFT, False])
+        self._session("NotifyPointerButton", "ib", [button, True])
+        self._session("NotifyPointerButton", "ib", [button, False])
+
+    def wheel(self, steps):
+        """Wheel clicks at the pointer, down when positive."""
+        self._session("NotifyPointerAxisDiscrete", "ui", [0, int(steps)])
+
+    def touch_down(self, x, y):
+        self._session("NotifyTouchDown", "sudd", [self.stream, 0, float(x), float(y)])
+
+    def touch_motion(self, x, y):
+        self._session("NotifyTouchMotion", "sudd", [self.stream, 0, float(x), float(y)])
+
+    def touch_up(self):
+        self._session("NotifyTouchUp", "u", [0])
 
     def key(self, *names):
         """Presses the named keys in order and releases them in reverse: key("Super_L", "h") is Super+H."""

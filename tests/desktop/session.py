@@ -12,47 +12,20 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+from desktop import WAIT, Failure, wait_for
 
 USER = "rozdily-test"          # compositors refuse root, so everything of the session runs as this user
-WAIT = 10.0                    # no single condition takes anywhere near this long on a working desktop
-POLL = 0.05                    # polling interval, not a wait for anything in particular
 LOG_TAIL = 300                 # lines of each log shown with a failure
-PASSED_THROUGH = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
+PASSED_THROUGH = ("ROZDILY_TEST_RUN", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
 
 _open_sessions = []
 
 # Qt 6.4's Wayland plugin can, rarely, release one protocol object twice from its event thread and
 # the main thread (a race inside Qt, reported by other Qt programs with this very message);
-# libwayland then aborts the program with it. A case that fails with it is run once more, and says so: any other
-# failure, or this one twice, stays a failure.
+# libwayland then aborts the program with it. The Wayland backends name it as their KNOWN_ABORT:
+# a case that fails with it is run once more (desktop.run), and says so.
 KNOWN_QT_WAYLAND_RACE = "wl_proxy_unref: Assertion `proxy->refcount > 0' failed"
-_known_race_seen = False
-
-
-class Failure(Exception):
-    """A case found the desktop or the game other than expected."""
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(condition, what, timeout=WAIT, alive=()):
-    """Polls condition() until it gives a true value, which is returned; fails after timeout seconds,
-    or at once when one of the processes in alive has ended."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        for process in alive:
-            if process.poll() is not None:
-                raise Failure("%s ended (exit code %s) while waiting for %s" % (process.name, process.returncode, what))
-        if time.monotonic() > deadline:
-            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))
-        time.sleep(POLL)
 
 
 def _test_user():
@@ -123,6 +96,17 @@ class Session:
         copy = os.path.join(directory, os.path.basename(path))
         shutil.copyfile(path, copy)   # contents only: no owner, no extended attributes (file capabilities)
         os.chmod(copy, 0o755 if os.access(path, os.X_OK) else 0o644)
+        return copy
+
+    def share_tree(self, path):
+        """A copy of a folder of the source tree inside the session, for the session's user to read."""
+        copy = os.path.join(self.workdir, "shared", os.path.basename(path))
+        shutil.copytree(path, copy)
+        for folder, folders, files in os.walk(copy):
+            os.chmod(folder, 0o755)
+            for name in files:
+                os.chmod(os.path.join(folder, name), 0o644)
+        os.chmod(os.path.join(self.workdir, "shared"), 0o755)
         return copy
 
     def _shared_option(self, option):
@@ -245,8 +229,6 @@ class Session:
         for process in reversed(self.processes):
             self.stop(process)
         self.processes = []
-        global _known_race_seen
-        _known_race_seen = _known_race_seen or self.logs_contain(KNOWN_QT_WAYLAND_RACE)
         if self in _open_sessions:
             _open_sessions.remove(self)
         if not os.environ.get("ROZDILY_KEEP_SESSION"):
@@ -293,36 +275,3 @@ def _close_all():
 
 
 atexit.register(_close_all)
-
-
-def run_case(name, body):
-    """Runs body() as one test case: PASS or FAIL with its reason on the output, the exit code for CTest.
-    SIGTERM or Ctrl+C (a CTest timeout) fails the case and still ends every process it started.
-    A case that failed through the known race of Qt's Wayland plugin runs once more."""
-    global _known_race_seen
-
-    def stop(number, _frame):
-        raise Failure("stopped by signal %d" % number)
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    for attempt in (1, 2):
-        started = time.monotonic()
-        _known_race_seen = False
-        try:
-            body()
-            print("PASS %s (%.1f s)%s" % (name, time.monotonic() - started,
-                                          ", on its second run" if attempt == 2 else ""))
-            return 0
-        except (Failure, subprocess.SubprocessError, OSError) as failure:
-            print("FAIL %s: %s" % (name, failure), file=sys.stderr)
-            for session in _open_sessions:
-                session.dump_logs()
-            _close_all()
-            if attempt == 1 and _known_race_seen:
-                print("NOTE %s: the game was aborted by Qt 6.4's Wayland plugin (%s), a race inside Qt; "
-                      "running the case once more" % (name, KNOWN_QT_WAYLAND_RACE), file=sys.stderr)
-                continue
-            return 1
-        finally:
-            _close_all()
-    return 1

@@ -1,4 +1,4 @@
-/* Feeds pointer and keyboard input to KWin through its fake-input protocol, one command a line on stdin. */
+/* Feeds pointer, touch and keyboard input to KWin through its fake-input protocol, one command a line on stdin. */
 #include "fake-input-client-protocol.h"
 
 #include <stdio.h>
@@ -10,6 +10,9 @@
  *   press B / release B   a pointer button by its evdev code (272 left, 273 right, 274 middle)
  *   axis A V          a wheel step: axis 0 vertical, 1 horizontal, V in logical units (positive is down)
  *   key K S           a keyboard key by its evdev code, S 1 pressed, 0 released
+ *   touch down I X Y / touch motion I X Y / touch up I   touch point I at X, Y in logical screen coordinates
+ *   touch frame       ends a set of touch changes, as a touch screen's report does
+ * KWin hands a touch to the surface under the pointer, so the pointer goes to a touch's point first.
  */
 
 static struct org_kde_kwin_fake_input* fake_input;
@@ -34,7 +37,15 @@ static int handle(const char* line)
 {
     double x, y;
     unsigned a, b;
-    if (sscanf(line, "move %lf %lf", &x, &y) == 2)
+    if (sscanf(line, "touch down %u %lf %lf", &a, &x, &y) == 3)
+        org_kde_kwin_fake_input_touch_down(fake_input, a, wl_fixed_from_double(x), wl_fixed_from_double(y));
+    else if (sscanf(line, "touch motion %u %lf %lf", &a, &x, &y) == 3)
+        org_kde_kwin_fake_input_touch_motion(fake_input, a, wl_fixed_from_double(x), wl_fixed_from_double(y));
+    else if (sscanf(line, "touch up %u", &a) == 1)
+        org_kde_kwin_fake_input_touch_up(fake_input, a);
+    else if (strncmp(line, "touch frame", 11) == 0)
+        org_kde_kwin_fake_input_touch_frame(fake_input);
+    else if (sscanf(line, "move %lf %lf", &x, &y) == 2)
         org_kde_kwin_fake_input_pointer_motion_absolute(fake_input, wl_fixed_from_double(x), wl_fixed_from_double(y));
     else if (sscanf(line, "press %u", &a) == 1)
         org_kde_kwin_fake_input_button(fake_input, a, WL_POINTER_BUTTON_STATE_PRESSED);

@@ -1,0 +1,1022 @@
+"""Every play of the real game on a desktop, written once against desktop.Desktop: each function
+registered with @scenario runs on every backend that has what it needs (desktop.py)."""
+
+import json
+import os
+import re
+import signal
+import subprocess
+
+import desktop
+from desktop import LEFT, MIDDLE, RIGHT, WAIT, Failure, Image, Setup, device, expect, scenario
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIRST = "Obrázek č. 1"
+SECOND = "Obrázek č. 2"
+APP_ID = "cz.rozdily.Rozdily"
+
+
+def read_hot_spots():
+    """The hot-spot rectangles of tests/hot-spots.json, the table the C++ tests check too, by caption and name."""
+    with open(os.path.join(HERE, "..", "hot-spots.json"), encoding="utf-8") as f:
+        golden = json.load(f)
+    return {caption: {spot["name"]: (spot["left"], spot["top"], spot["width"], spot["height"]) for spot in golden[name]}
+            for caption, name in ((FIRST, "Form2"), (SECOND, "Form1"))}
+
+
+# Rectangles (left, top, width, height) in the game's layout pixels of a window's client area, as the
+# layouts store them; the hot spots' from the golden table.
+HOT_SPOTS = read_hot_spots()
+BUTTON1 = (512, 384, 105, 41)                                      # Hodnocení
+BUTTON2 = {FIRST: (512, 648, 105, 33), SECOND: (512, 656, 105, 33)}   # Další obrázek, Konec
+# Where the found and not-found numbers appear once evaluated (wide enough for any digit).
+FOUND_NUMBER = (552, 480, 20, 33)
+NOT_FOUND_NUMBER = (552, 560, 20, 33)
+INSTRUCTIONS = (500, 216, 130, 120)   # the five small instruction lines, nothing else
+CONTENT_HEIGHT = 721                  # the bottom edge of the lower picture area
+DIFFERENCES = 5                       # in each picture pair
+AREA = (481, 361)                     # each picture area's size; the lower one starts at row 360
+LOWER_TOP = 360
+BARE_POINT = (640, 8)                 # a point of the client area that no control covers
+UPPER_POINT = (240, 180)              # a point of the upper drawing, which takes no clicks
+PICTURES = {FIRST: ("form2-upper.jpg", "form2-lower.jpg"), SECOND: ("form1-upper.jpg", "form1-lower.jpg")}
+OUTER_SIZE = (662, 764)               # the stored size of each window, its frame included
+CLIENT_SIZE = (652, 735)              # the stored client size, which a frame the program cannot read leaves
+HOSTILE_FONTCONFIG = os.path.join(HERE, "..", "fixtures", "hostile-fontconfig")
+# The committed picture of the README; ROZDILY_UPDATE_SCREENSHOT=1 makes readme-screenshot rewrite it.
+README_SCREENSHOT = os.path.join(HERE, "..", "..", "docs", "screenshot.png")
+
+
+def centre(rect):
+    left, top, width, height = rect
+    return left + width // 2, top + height // 2
+
+
+def shrunk(rect):
+    """The rectangle less its right and bottom edge, which neighbouring hot spots may share."""
+    left, top, width, height = rect
+    return left, top, width - 1, height - 1
+
+
+# --- where things are ------------------------------------------------------------------------------
+
+def shown(desk, caption):
+    return desk.wait(lambda: desk.window(caption), caption + " on the screen")
+
+
+def on_screen(desk, caption, rect, scroll=(0, 0)):
+    """A layout rectangle of the window's client area in desktop units; scroll is how far the content
+    is scrolled, in desktop units."""
+    window = shown(desk, caption)
+    r = desk.ratio
+    left, top = device(rect[0], r), device(rect[1], r)
+    return (window.client[0] + left - scroll[0], window.client[1] + top - scroll[1],
+            device(rect[0] + rect[2], r) - left, device(rect[1] + rect[3], r) - top)
+
+
+def click(desk, caption, point, scroll=(0, 0), button=LEFT):
+    x, y, _, _ = on_screen(desk, caption, (point[0], point[1], 0, 0), scroll)
+    desk.click(x, y, button)
+
+
+def tap(desk, caption, *points):
+    """One finger on the window's layout points: down at the first, up at the last."""
+    path = []
+    for point in points:
+        x, y, _, _ = on_screen(desk, caption, (point[0], point[1], 0, 0))
+        path.append((x, y))
+    desk.touch(path)
+
+
+def red(desk, caption, rect, scroll=(0, 0)):
+    return desk.grab(on_screen(desk, caption, rect, scroll)).red_pixels()
+
+
+def wait_red(desk, caption, rect, what, scroll=(0, 0)):
+    desk.wait(lambda: red(desk, caption, rect, scroll) > 10, what)
+
+
+def evaluation_shown(desk, caption):
+    return red(desk, caption, FOUND_NUMBER) > 10 and red(desk, caption, NOT_FOUND_NUMBER) > 10
+
+
+def evaluate_by_return(desk, caption, what="Return to show the evaluation"):
+    desk.key("Return")
+    desk.wait(lambda: evaluation_shown(desk, caption), "%s in %s" % (what, caption))
+
+
+def next_picture(desk, by_keyboard=False):
+    if by_keyboard:
+        # From "Hodnocení", which has the focus, Tab reaches "Další obrázek" wherever it lies. A
+        # click on the upper drawing, which marks nothing, first gives the window the keyboard.
+        click(desk, FIRST, UPPER_POINT)
+        desk.key("Tab", "Return")
+    else:
+        click(desk, FIRST, centre(BUTTON2[FIRST]))
+    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "only the second window on the screen")
+    desk.wait(lambda: desk.active() == SECOND, "the second window to become active")
+
+
+def konec(desk, scroll=(0, 0)):
+    click(desk, SECOND, centre(BUTTON2[SECOND]), scroll)
+    expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+
+
+def framed(desk, caption):
+    """The window once the desktop has told or drawn its frame (a frame the window manager has not
+    told yet leaves frame and client alike)."""
+    return desk.wait(lambda: (lambda w: w if w and w.frame != w.client else None)(desk.window(caption)),
+                     "the frame of " + caption)
+
+
+def inside(rect, area):
+    return (area[0] <= rect[0] and area[1] <= rect[1] and rect[0] + rect[2] <= area[0] + area[2]
+            and rect[1] + rect[3] <= area[1] + area[3])
+
+
+def fitted(desk, caption):
+    """The window once it lies inside its screen's work area, which may take a frame or two after it is
+    first shown where the desktop rather than the program fits it."""
+    try:
+        return desk.wait(lambda: (lambda w: w if inside(w.frame, desk.work_area(w)) else None)(framed(desk, caption)),
+                         caption + " to lie inside the work area")
+    except Failure:
+        window = desk.window(caption)
+        raise Failure("%s %s is not inside the work area %s" % (caption, window and window.frame,
+                                                                 window and desk.work_area(window)))
+
+
+def keep_screenshot(desk, name, caption):
+    """Saves the window for a person to look at, when ROZDILY_SCREENSHOTS names a folder."""
+    folder = os.environ.get("ROZDILY_SCREENSHOTS")
+    if folder:
+        path = os.path.join(folder, "%s-%s.ppm" % (desk.NAME, name))
+        with open(path, "wb") as out:
+            out.write(desk.grab(shown(desk, caption).frame).ppm())
+        print("saved %s as %s" % (caption, path))
+
+
+# --- the drawings as the game decodes them -------------------------------------------------------------
+
+_decoded = {}
+
+
+def decoded(desk, name):
+    if name not in _decoded:
+        result = subprocess.run([desk.args.decoder, os.path.join(desk.args.pictures, name)],
+                                capture_output=True, timeout=WAIT)
+        if result.returncode != 0:
+            raise Failure("decoding %s: %s" % (name, result.stderr.decode(errors="replace").strip()))
+        _decoded[name] = Image.from_ppm(result.stdout)
+    return _decoded[name]
+
+
+def changed_boxes(points, cell):
+    """The bounding boxes (left, top, right, bottom) of the groups of changed points, a group
+    holding the points that lie in touching cells of cell x cell pixels: one box a change."""
+    cells = {}
+    for x, y in points:
+        cells.setdefault((x // cell, y // cell), []).append((x, y))
+    boxes, seen = [], set()
+    for start in cells:
+        if start in seen:
+            continue
+        seen.add(start)
+        stack, members = [start], []
+        while stack:
+            cx, cy = stack.pop()
+            members.extend(cells[(cx, cy)])
+            for nx in (cx - 1, cx, cx + 1):
+                for ny in (cy - 1, cy, cy + 1):
+                    if (nx, ny) in cells and (nx, ny) not in seen:
+                        seen.add((nx, ny))
+                        stack.append((nx, ny))
+        xs, ys = [p[0] for p in members], [p[1] for p in members]
+        boxes.append((min(xs), min(ys), max(xs), max(ys)))
+    return sorted(boxes)
+
+
+def strongly_different(a, b):
+    return max(abs(a[0] - b[0]), abs(a[1] - b[1]), abs(a[2] - b[2])) >= 96
+
+
+def difference_centres(desk, caption):
+    """The centre of each place where a window's two drawings differ strongly, as decoded by the game,
+    in layout pixels of the client area (the lower picture area starts at row 360)."""
+    upper, lower = (decoded(desk, picture) for picture in PICTURES[caption])
+    width, height = min(AREA[0], upper.width, lower.width), min(LOWER_TOP, upper.height, lower.height)
+    changed = [(x, y) for y in range(height) for x in range(width)
+               if strongly_different(upper.pixel(x, y), lower.pixel(x, y))]
+    # Changed pixels closer than 6 belong to one difference.
+    centres = [((left + right) // 2, LOWER_TOP + (top + bottom) // 2)
+               for left, top, right, bottom in changed_boxes(changed, 6)]
+    expect(len(centres) == len(HOT_SPOTS[caption]), "the drawings of %s differ in %d places: %s"
+           % (caption, len(centres), sorted(centres)))
+    return sorted(centres)
+
+
+def spot_under(caption, point):
+    x, y = point
+    under = [name for name, (left, top, width, height) in HOT_SPOTS[caption].items()
+             if left <= x < left + width and top <= y < top + height]
+    expect(len(under) == 1, "the difference centred at %.1f, %.1f of %s lies under %s"
+           % (x, y, caption, under or "no hot spot"))
+    return under[0]
+
+
+def expected_areas(upper, lower, window_colour):
+    """Both picture areas as the window must show them: each drawing at 1:1 from its area's
+    top left, clipped to the area, the lower one painted last; the window colour elsewhere."""
+    width, height = AREA
+    rows = []
+    for y in range(LOWER_TOP + height):
+        row = []
+        for x in range(width):
+            if y >= LOWER_TOP and x < lower.width and y - LOWER_TOP < lower.height:
+                row.append(lower.pixel(x, y - LOWER_TOP))
+            elif y < height and x < upper.width and y < upper.height and y < LOWER_TOP:
+                row.append(upper.pixel(x, y))
+            else:
+                row.append(window_colour)
+        rows.append(row)
+    return [p for row in rows for p in row]
+
+
+def compare_areas(desk, caption):
+    """Both picture areas show the decoded drawings pixel for pixel."""
+    upper, lower = (decoded(desk, picture) for picture in PICTURES[caption])
+    last = {}
+
+    def matches():
+        # One grab that reaches the bare point too, so that both come from the same moment.
+        shot = desk.grab(on_screen(desk, caption, (0, 0, BARE_POINT[0] + 1, LOWER_TOP + AREA[1])))
+        colour = shot.pixel(*BARE_POINT)
+        expected = expected_areas(upper, lower, colour)
+        actual = shot.crop(0, 0, AREA[0], LOWER_TOP + AREA[1]).region(0, 0, AREA[0], LOWER_TOP + AREA[1])
+        wrong = [i for i, (a, e) in enumerate(zip(actual, expected)) if a != e]
+        last.update(count=len(wrong), first=wrong[:5], actual=actual, expected=expected)
+        return not wrong and len(actual) == len(expected)
+
+    try:
+        desk.wait(matches, "the picture areas of %s to show the drawings" % caption)
+    except Failure:
+        details = ", ".join("(%d,%d) shows %s instead of %s" % (i % AREA[0], i // AREA[0], last["actual"][i],
+                                                               last["expected"][i]) for i in last["first"])
+        raise Failure("%d pixels of %s's picture areas differ: %s" % (last["count"], caption, details))
+
+
+# --- the window's size, by what the desktop tells of its frame ---------------------------------------------
+
+def check_size(desk, caption):
+    """The stored outer size where the program knows the frame (told by the window manager, or drawn by
+    its own toolkit); the stored client size where it cannot know it, with the frame outside."""
+    if desk.FRAMES == desktop.FRAMES_UNTOLD:
+        window = framed(desk, caption)
+        print("%s: client area %d x %d, frame %d x %d" % (caption, *window.client[2:], *window.frame[2:]))
+        expect(window.frame[3] > window.client[3], "%s has no title bar (is the Breeze decoration installed?)"
+               % caption)
+        expect(tuple(window.client[2:]) == CLIENT_SIZE, "%s's client area is %d x %d, not %d x %d"
+               % (caption, *window.client[2:], *CLIENT_SIZE))
+        return
+    try:
+        window = desk.wait(lambda: (lambda w: w if w and tuple(w.frame[2:]) == OUTER_SIZE else None)(
+            framed(desk, caption)), "%s's outer size to be %d x %d" % ((caption,) + OUTER_SIZE))
+    except Failure:
+        window = desk.window(caption)
+        raise Failure("%s's outer size is %s, not %d x %d" % ((caption, window and window.frame[2:]) + OUTER_SIZE))
+    print("measured: %s at ratio 1: client area %d x %d, frame %s" % (caption, *window.client[2:], window.frame))
+    if desk.FRAMES == desktop.FRAMES_CLIENT:
+        # The desktop adds no frame of its own: the window's surface is all there is, its title bar included.
+        expect(window.details["surface"] == window.frame, "%s has a frame drawn by the desktop: surface %s, frame %s"
+               % (caption, window.details["surface"], window.frame))
+
+
+# --- the scenarios -------------------------------------------------------------------------------------
+
+@scenario("start")
+def case_start(desk):
+    log = desktop.CLIENT_LOG in desk.CAPABILITIES
+    env = {"WAYLAND_DEBUG": "client"} if log and desk.WAYLAND else None
+    if desktop.WATCH in desk.CAPABILITIES:
+        with desk.watch_windows() as watch:
+            desk.start_game(env)
+            shown(desk, FIRST)
+        appeared = [e.caption for e in watch.events if e.what == "appeared"]
+        expect(appeared == [FIRST], "the windows shown at start: %s" % watch.events)
+    else:
+        desk.start_game(env)
+    expect(desk.captions() == [FIRST], "windows at start: %s" % desk.windows())
+    window = desk.window(FIRST)
+    expect(desk.active() == FIRST, "the first window is not the active one")
+    if window.app_id is not None:
+        expect(window.app_id == APP_ID, "the app id is %r, not %s" % (window.app_id, APP_ID))
+    if window.pid is not None:
+        expect(window.pid == desk.game.pid, "the first window belongs to process %s, not the game" % window.pid)
+    expect(not window.details.get("skip_taskbar"), "the first window is left out of the taskbar")
+    expect(window.details.get("wayland", desk.WAYLAND) == desk.WAYLAND,
+           "the desktop counts the first window as %sa Wayland client" % ("" if window.details.get("wayland") else "no "))
+    if desktop.PROCESS_MAPS in desk.CAPABILITIES:
+        # The platform plugin the game loaded: a window at all on a desktop that offers nothing else
+        # (no Xwayland, no DISPLAY) means a native client; the plugin says so too.
+        with open("/proc/%d/maps" % desk.game.pid) as maps:
+            plugins = {line.split("/")[-1].strip() for line in maps if "/platforms/" in line}
+        expect(any(desk.PLATFORM_PLUGIN in plugin for plugin in plugins),
+               "the game runs on the platform plugin %s" % plugins)
+    if log and desk.WAYLAND:
+        # Qt reports every request it sends: the window must be an xdg-shell toplevel of its own.
+        requests = desk.game_log()
+        for request in ('xdg_toplevel@\\d+\\.set_title\\("%s"\\)' % FIRST,
+                        'xdg_toplevel@\\d+\\.set_app_id\\("%s"\\)' % APP_ID):
+            expect(re.search(request, requests), "the game sent no %s" % request.replace("\\", ""))
+        expect(SECOND not in requests, "the game told the compositor about the second window at start")
+    expect(not evaluation_shown(desk, FIRST), "an evaluation is shown before any")
+    # The focus is on Hodnocení, so Return evaluates.
+    evaluate_by_return(desk, FIRST)
+    expect(desk.captions() == [FIRST], "the evaluation changed the windows: %s" % desk.captions())
+    desk.close_window(FIRST)
+    expect(desk.game_exit_code("the first window was closed") == 0, "exit code after closing is not 0")
+
+
+@scenario("size")
+def case_size(desk):
+    desk.start_game()
+    check_size(desk, FIRST)
+    keep_screenshot(desk, "first-scale-1", FIRST)
+    next_picture(desk)
+    check_size(desk, SECOND)
+    keep_screenshot(desk, "second-scale-1", SECOND)
+    konec(desk)
+
+
+@scenario("pictures", needs={desktop.EXACT_GRAB})
+def case_pictures(desk):
+    desk.start_game()
+    compare_areas(desk, FIRST)
+    next_picture(desk)
+    compare_areas(desk, SECOND)
+    konec(desk)
+
+
+@scenario("hot-spots")
+def case_hot_spots(desk):
+    """The hit and click rules with a real pointer: misses, shared edges, corners, other buttons,
+    double clicks, a marked spot clicked again, and a second window that starts unmarked."""
+    desk.start_game()
+    spots = HOT_SPOTS[FIRST]
+    lower_area = (0, LOWER_TOP, AREA[0], AREA[1])
+    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, lower_area)), "the lower drawing to be painted")
+    # A miss beside a hot spot changes nothing on the screen.
+    left, top, width, height = spots["Label10"]
+    click(desk, FIRST, (left + width, top + height))
+    expect(desk.grab(on_screen(desk, FIRST, lower_area)).rgb == before.rgb, "a click beside a hot spot changed the picture")
+    # Pixel (80, 464) is shared by Label8 and Label9; the later one, Label9, takes it.
+    for name, point in (("Label10", centre(spots["Label10"])), ("Label9", (80, 464)),
+                        ("Label12", (spots["Label12"][0], spots["Label12"][1]))):
+        click(desk, FIRST, point)
+        wait_red(desk, FIRST, spots[name], "the X in " + name)
+    # The right and middle buttons give no click; a double click marks once.
+    click(desk, FIRST, centre(spots["Label11"]), button=RIGHT)
+    click(desk, FIRST, centre(spots["Label11"]), button=MIDDLE)
+    # Events arrive in order: once Return's evaluation shows, the clicks before it are handled.
+    evaluate_by_return(desk, FIRST)
+    expect(red(desk, FIRST, spots["Label11"]) == 0, "a right or middle click marked Label11")
+    x, y, _, _ = on_screen(desk, FIRST, centre(spots["Label11"]) + (0, 0))
+    desk.double_click(x, y)
+    wait_red(desk, FIRST, spots["Label11"], "the X in Label11 after a double click")
+    # Label8 shares its bottom right pixel with Label9.
+    expect(red(desk, FIRST, shrunk(spots["Label8"])) == 0, "Label8 shows a mark it was never given")
+    # Clicking a marked spot again changes nothing.
+    click(desk, FIRST, centre(spots["Label10"]))
+    click(desk, FIRST, centre(BUTTON1))
+    desk.wait(lambda: evaluation_shown(desk, FIRST), "the evaluation")
+    next_picture(desk)
+    click(desk, SECOND, centre(HOT_SPOTS[SECOND]["Label11"]))
+    wait_red(desk, SECOND, HOT_SPOTS[SECOND]["Label11"], "the X in the second window's Label11")
+    for name in ("Label8", "Label9", "Label10", "Label12"):
+        expect(red(desk, SECOND, HOT_SPOTS[SECOND][name]) == 0, "the second window's %s is marked" % name)
+    expect(red(desk, SECOND, FOUND_NUMBER) == 0, "the second window shows an evaluation")
+    konec(desk)
+
+
+def play_differences(desk, caption, centres=None):
+    """Clicks each difference in turn: each marks its own hot spot, unmarked before, and together they
+    mark every hot spot of the window; Return then evaluates."""
+    spots = HOT_SPOTS[caption]
+    marked = []
+    for point in centres or difference_centres(desk, caption):
+        name = spot_under(caption, point)
+        expect(red(desk, caption, shrunk(spots[name])) == 0, "%s of %s is marked before its click" % (name, caption))
+        click(desk, caption, point)
+        wait_red(desk, caption, shrunk(spots[name]), "the X in %s of %s" % (name, caption))
+        marked.append(name)
+    expect(sorted(marked) == sorted(spots), "the differences of %s marked %s" % (caption, marked))
+    found = {name for name, rect in spots.items() if red(desk, caption, shrunk(rect)) > 10}
+    expect(found == set(spots), "%s shows marks in %s" % (caption, sorted(found)))
+    evaluate_by_return(desk, caption)
+
+
+@scenario("differences")
+def case_differences(desk):
+    """Every difference of both windows found by a click at its centre."""
+    desk.start_game()
+    window = shown(desk, FIRST)
+    print("client area %d x %d at %d, %d" % (*window.client[2:], *window.client[:2]))
+    play_differences(desk, FIRST)
+    keep_screenshot(desk, "first-differences", FIRST)
+    next_picture(desk)
+    play_differences(desk, SECOND)
+    keep_screenshot(desk, "second-differences", SECOND)
+    konec(desk)
+
+
+@scenario("evaluation")
+def case_evaluation(desk):
+    desk.start_game()
+    click(desk, FIRST, centre(HOT_SPOTS[FIRST]["Label10"]))
+    wait_red(desk, FIRST, HOT_SPOTS[FIRST]["Label10"], "the X in Label10")
+    # The focus is on Hodnocení from the start, so Return evaluates.
+    evaluate_by_return(desk, FIRST)
+    expect(desk.captions() == [FIRST], "the evaluation changed the windows: %s" % desk.captions())
+    next_picture(desk)
+    evaluate_by_return(desk, SECOND)
+    konec(desk)
+
+
+def first_event(events, what, caption):
+    """The place in the desktop's own order, and the time, of the first such event, or (None, None)."""
+    return next(((i, e.time) for i, e in enumerate(events) if e.what == what and e.caption == caption), (None, None))
+
+
+def check_replacement(desk, events):
+    """The second window reached the screen before the first left it, in the desktop's own order of
+    events, the window manager's frames too; no frame in between showed an empty screen."""
+    shown_at, shown_time = first_event(events, "appeared", SECOND)
+    gone_at, gone_time = first_event(events, "gone", FIRST)
+    expect(shown_at is not None, "the second window was not seen to appear: %s" % events)
+    expect(gone_at is not None, "the first window was not seen to go: %s" % events)
+    print("measured: the second window appeared %.1f ms before the first went" % ((gone_time - shown_time) * 1000))
+    expect(shown_at < gone_at, "the first window went before the second appeared: %s" % events)
+    if desk.FRAMES == desktop.FRAMES_TOLD:
+        frame_shown, _ = first_event(events, "frame appeared", SECOND)
+        frame_gone, _ = first_event(events, "frame gone", FIRST)
+        expect(frame_shown is not None and frame_gone is not None, "the frames' map and unmap not seen: %s" % events)
+        expect(frame_shown < frame_gone, "the first window's frame went before the second's was mapped: %s" % events)
+    empty = [e for e in events if e.what == "screen empty"]
+    expect(not empty, "frames with no window on the screen while moving on: %s" % events)
+
+
+@scenario("next")
+def case_next(desk):
+    desk.start_game()
+    if desktop.WATCH in desk.CAPABILITIES:
+        with desk.watch_windows() as watch:
+            next_picture(desk)
+            # The second window opens with the focus on its own Hodnocení.
+            evaluate_by_return(desk, SECOND, "Return to evaluate")
+        check_replacement(desk, watch.events)
+    else:
+        next_picture(desk)
+        evaluate_by_return(desk, SECOND, "Return to evaluate")
+    expect(desk.captions() == [SECOND], "the first window came back")
+    desk.key("Tab", "space")
+    expect(desk.game_exit_code("Tab and Space on Konec") == 0, "exit code after Tab and Space on Konec")
+
+
+def minimise_and_restore(desk, caption):
+    desk.minimise(caption)
+    desk.wait(lambda: not desk.window(caption), caption + " to be minimised")
+    desk.restore(caption)
+    desk.wait(lambda: desk.window(caption) and desk.active() == caption, caption + " to be restored and active")
+    expect(desk.captions() == [caption], "restoring %s shows %s" % (caption, desk.captions()))
+
+
+@scenario("minimize")
+def case_minimize(desk):
+    desk.start_game()
+    minimise_and_restore(desk, FIRST)
+    next_picture(desk)
+    minimise_and_restore(desk, SECOND)
+    # The focus is where it was: on Hodnocení.
+    evaluate_by_return(desk, SECOND, "Return to evaluate after restoring")
+    konec(desk)
+
+
+def scroll_bar_shown(desk, caption, width, height):
+    """A scroll bar stands at the right edge of the client area, where the window colour would be."""
+    bar = desk.grab((shown(desk, caption).client[0] + width - device(12, desk.ratio), shown(desk, caption).client[1],
+                     device(12, desk.ratio), height))
+    return len(set(bar.region(0, 0, bar.width, bar.height))) > 1
+
+
+@scenario("scroll", needs={desktop.RESIZE, desktop.WHEEL})
+def case_scroll(desk):
+    """A window made lower than its content by the player scrolls with the wheel, and clicks follow."""
+    desk.start_game()
+    next_picture(desk)
+    instructions = desk.grab(on_screen(desk, SECOND, INSTRUCTIONS)).rgb
+    width = shown(desk, SECOND).client[2]
+    height = device(600, desk.ratio)
+    desk.resize(SECOND, width, height)
+    desk.wait(lambda: shown(desk, SECOND).client[3] == height, "the second window to take its new height")
+    # The wheel over the content scrolls it down to its end.
+    offset = device(CONTENT_HEIGHT, desk.ratio) - height
+    x, y, _, _ = on_screen(desk, SECOND, (300, 300, 0, 0))
+    deadline_what = "the wheel to scroll the content to its end, %d px up" % offset
+
+    def scrolled():
+        if desk.grab(on_screen(desk, SECOND, INSTRUCTIONS, (0, offset))).rgb == instructions:
+            return True
+        desk.wheel(x, y, 1)
+        return False
+    desk.wait(scrolled, deadline_what)
+    expect(scroll_bar_shown(desk, SECOND, width, height), "no vertical scroll bar")
+    # Clicks follow the scrolled content.
+    spot = HOT_SPOTS[SECOND]["Label10"]
+    click(desk, SECOND, centre(spot), (0, offset))
+    wait_red(desk, SECOND, spot, "the X in the scrolled Label10", (0, offset))
+    konec(desk, (0, offset))
+
+
+def settled(desk, grab, what):
+    """A grab once it shows more than a bare window and two grabs in a row agree: what is painted
+    has been painted."""
+    last = [None]
+
+    def same():
+        now = grab()
+        done = last[0] is not None and now.rgb == last[0].rgb and len(set(now.region(0, 0, now.width, now.height))) > 2
+        last[0] = now
+        return now if done else None
+    return desk.wait(same, what)
+
+
+def far_share(one, other):
+    """The share of colour values that differ by more than the last bits a compositor's filtering changes."""
+    if (one.width, one.height) != (other.width, other.height):
+        return 1.0
+    return sum(1 for a, b in zip(one.rgb, other.rgb) if abs(a - b) > 40) / len(one.rgb)
+
+
+def vertical_shift(before, after):
+    """How many rows the picture of a strip moved up from before to after, or None if no shift
+    (of up to half its height) makes the two alike. Rows are matched by their sums first, for speed.
+    At a fractional scale the content may move by a whole number of logical pixels that is no whole
+    number of screen pixels: then the screen shows it between two rows of before, and the shift
+    ends in a half."""
+    def row_sums(image):
+        stride = image.width * 3
+        return [sum(image.rgb[y * stride:(y + 1) * stride]) for y in range(image.height)]
+    old, new = row_sums(before), row_sums(after)
+    tolerance = before.width * 3 * 4
+
+    def mismatch(shift):
+        return sum(1 for a, b in zip(old[shift:], new) if abs(a - b) > tolerance)
+    shift = min(range(1, before.height // 2), key=mismatch)
+    stride = before.width * 3
+
+    def moved_by(candidate):
+        lower = int(candidate)
+        if candidate == lower:
+            return Image(before.width, before.height - lower, before.rgb[lower * stride:])
+        rows = before.height - lower - 1
+        return Image(before.width, rows, bytes((a + b + 1) // 2 for a, b in zip(
+            before.rgb[lower * stride:(lower + rows) * stride], before.rgb[(lower + 1) * stride:(lower + 1 + rows) * stride])))
+
+    def distance(candidate):
+        moved = moved_by(candidate)
+        return far_share(moved, Image(after.width, moved.height, after.rgb[:moved.height * stride]))
+    best = min((shift - 0.5, shift, shift + 0.5), key=distance)
+    # Two rows averaged only approximate the compositor's filter: stroke edges differ more then.
+    return best if distance(best) < (0.01 if best == int(best) else 0.05) else None
+
+
+@scenario("small-screen", needs={desktop.WHEEL, desktop.WORK_AREA},
+          setup=Setup(screen=(1280, 720), scale=1.5))
+def case_small_screen(desk):
+    """A 1280 x 720 screen at 150 %: the window fits the work area and scrolls."""
+    desk.start_game()
+    window = fitted(desk, FIRST)
+    print("measured: work area %s, frame %s, client %s" % (desk.work_area(window), window.frame, window.client))
+    width, height = window.client[2], window.client[3]
+    expect(height < device(CONTENT_HEIGHT, desk.ratio),
+           "the client area is %d high, the content needs no scrolling" % height)
+    expect(scroll_bar_shown(desk, FIRST, width, height), "no vertical scroll bar")
+    # The wheel over the content scrolls it down to its end: the pictures and the instructions beside
+    # them move up together, by as much as the content is taller than the view.
+    pictures_strip = (0, 0, AREA[0], CONTENT_HEIGHT)
+    text_strip = (INSTRUCTIONS[0], 0, INSTRUCTIONS[2], CONTENT_HEIGHT)
+
+    def strip(rect):
+        x, y, w, _ = on_screen(desk, FIRST, rect)
+        return desk.grab((x, y, w, height))
+    before = [settled(desk, lambda: strip(rect), "the strip %s to show its drawing" % (rect,))
+              for rect in (pictures_strip, text_strip)]
+    x, y, _, _ = on_screen(desk, FIRST, (300, 300, 0, 0))
+    last = [None, None]
+
+    def at_end():
+        desk.wheel(x, y, 3)
+        now = strip(text_strip)
+        # Unchanged over two rounds of wheel steps: a round that the game had not yet painted is no end.
+        stopped = last[1] is not None and now.rgb == last[0].rgb == last[1].rgb
+        last[:] = [now, last[0]]
+        return stopped
+    desk.wait(at_end, "the wheel to scroll the content to its end")
+    after = [strip(rect) for rect in (pictures_strip, text_strip)]
+    device_scale = before[0].height / height   # device pixels a desktop unit
+    shifts = [vertical_shift(b, a) for b, a in zip(before, after)]
+    print("measured: the wheel moved the pictures %s and the instructions %s device px up (%.2f a desktop unit)"
+          % (shifts[0], shifts[1], device_scale))
+    expect(shifts[0] is not None and shifts[0] > 0, "the wheel did not scroll the pictures")
+    expect(shifts[1] is not None and abs(shifts[0] - shifts[1]) <= 0.5,
+           "the pictures moved %s px, the instructions %s" % tuple(shifts))
+    offset = round(shifts[0] / device_scale)
+    needed = device(CONTENT_HEIGHT, desk.ratio) - height
+    expect(offset >= needed, "the content moved %d, less than the %d it is taller than the view" % (offset, needed))
+    # The hot spots moved with the pictures: a click where the scrolled difference shows marks it.
+    spot = HOT_SPOTS[FIRST]["Label10"]
+    click(desk, FIRST, centre(spot), (0, offset))
+    wait_red(desk, FIRST, spot, "the X in the scrolled Label10", (0, offset))
+    # The window is cut above "Další obrázek", so the player reaches it by the keyboard (or by
+    # scrolling); the second window opens fitted to the work area too.
+    next_picture(desk, by_keyboard=True)
+    fitted(desk, SECOND)
+    # "Konec" lies below the cut as well: Tab from "Hodnocení" reaches it.
+    desk.key("Tab", "Return")
+    expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+
+
+# --- drawings scaled by the game itself --------------------------------------------------------------------
+
+def differences_on_screen(shot, ratio, size):
+    """The boxes, in device pixels of the lower drawing, where the two drawings on the screen
+    differ strongly: one per difference. shot holds the client area from its top left."""
+    lower = device(LOWER_TOP, ratio)
+    width, height = device(size[0] - 1, ratio), device(size[1] - 1, ratio)
+    points = []
+    for y in range(height):
+        up = shot.region(0, y, width, 1)
+        down = shot.region(0, lower + y, width, 1)
+        points.extend((x, y) for x, (a, b) in enumerate(zip(up, down)) if strongly_different(a, b))
+    # Points closer than a few layout pixels belong to one change.
+    return changed_boxes(points, max(1, device(6, ratio)))
+
+
+def scale_nearest(row, ratio, length, phase):
+    return [row[min(len(row) - 1, int((d + phase) / ratio))] for d in range(length)]
+
+
+def scale_area(row, ratio, length):
+    """Each device pixel the average of the drawing pixels it covers, weighted by how much."""
+    out = []
+    for d in range(length):
+        start, end = d / ratio, (d + 1) / ratio
+        total = weight = 0.0
+        i = int(start)
+        while i < end and i < len(row):
+            overlap = min(end, i + 1) - max(start, i)
+            total += row[i] * overlap
+            weight += overlap
+            i += 1
+        out.append(total / weight)
+    return out
+
+
+def scaled_reference(grey, size, scale):
+    """A drawing's grey rows scaled, across then down."""
+    across = [scale(row, size[0]) for row in grey]
+    columns = [scale([row[x] for row in across], size[1]) for x in range(size[0])]
+    return [[columns[x][y] for x in range(size[0])] for y in range(size[1])]
+
+
+def smoothness(upper, ratio, shot):
+    """How a part of the upper drawing on the screen relates to the decoded drawing: its mean grey
+    distance to an area-averaging scaling, its least distance to a nearest-pixel scaling (of either
+    sampling phase), and the share of its device pixels near strokes that are exact copies of one
+    of the drawing pixels around them (all of them for any nearest-pixel scaling, few when smoothed)."""
+    part = (200, 200)   # layout pixels from the top left: enough strokes, quick to compare
+    grey = [[upper.pixel(x, y)[0] for x in range(part[0])] for y in range(part[1])]
+    size = (device(part[0], ratio) - 2, device(part[1], ratio) - 2)
+    screen = [[p[0] for p in shot.region(0, y, size[0], 1)] for y in range(size[1])]
+
+    def distance(reference):
+        return sum(abs(a - b) for row_a, row_b in zip(screen, reference) for a, b in zip(row_a, row_b)) / (
+            size[0] * size[1])
+
+    to_smooth = distance(scaled_reference(grey, size, lambda row, n: scale_area(row, ratio, n)))
+    to_nearest = min(distance(scaled_reference(grey, size, lambda row, n: scale_nearest(row, ratio, n, phase)))
+                     for phase in (0.0, 0.5))
+    near = copied = 0
+    for dy, row in enumerate(screen):
+        sy = int(dy / ratio)
+        for dx, value in enumerate(row):
+            sx = int(dx / ratio)
+            around = [grey[y][x] for y in (sy - 1, sy, sy + 1) for x in (sx - 1, sx, sx + 1)
+                      if 0 <= x < part[0] and 0 <= y < part[1]]
+            if max(around) - min(around) < 64:
+                continue   # flat: any scaling copies it
+            near += 1
+            copied += any(abs(value - a) <= 1 for a in around)
+    return to_smooth, to_nearest, copied / max(1, near)
+
+
+def check_smooth_drawing(desk, caption):
+    """Where the game itself scales by a fractional ratio: the drawing on the screen is smoothed, and
+    its differences are where the hot spots are; returns the differences' centres found on the screen."""
+    ratio = desk.ratio
+    upper = decoded(desk, PICTURES[caption][0])
+    size = min(AREA[0], upper.width), min(LOWER_TOP, upper.height)
+    client = shown(desk, caption).client
+    desk.wait(lambda: desk.grab((client[0] + 1, client[1] + device(LOWER_TOP, ratio) + 1, 1, 1)),
+              "the drawings of %s" % caption)
+    shot = desk.grab(client)
+    to_smooth, to_nearest, copied = smoothness(upper, ratio, shot)
+    print("measured: %s at ratio %g: grey distance to a smooth scaling %.2f, to the nearest pixels %.2f; "
+          "%.0f %% of the device pixels near strokes copied" % (caption, ratio, to_smooth, to_nearest, 100 * copied))
+    expect(to_smooth < to_nearest, "the drawing on the screen is closer to a nearest-pixel scaling (%.2f) than to "
+                                   "a smooth one (%.2f)" % (to_nearest, to_smooth))
+    expect(copied < 0.5, "%.0f %% of the device pixels near strokes are copies of drawing pixels: not smoothed"
+           % (100 * copied))
+    boxes = differences_on_screen(shot, ratio, size)
+    expect(len(boxes) == DIFFERENCES, "%d differences on the screen instead of %d: %s"
+           % (len(boxes), DIFFERENCES, boxes))
+    # Where each lies in the layout; play_differences finds the hot spot there and clicks.
+    return [((left + right) / 2 / ratio, LOWER_TOP + (top + bottom) / 2 / ratio) for left, top, right, bottom in boxes]
+
+
+def play_scaled(desk):
+    desk.start_game()
+    window = shown(desk, FIRST)
+    print("measured: ratio %g: client area %d x %d" % (desk.ratio, *window.client[2:]))
+    fractional = desk.ratio != int(desk.ratio) and desktop.EXACT_GRAB in desk.CAPABILITIES
+    sizes = {}
+    for caption in (FIRST, SECOND):
+        if caption == SECOND:
+            next_picture(desk)
+        sizes[caption] = framed(desk, caption).frame[2:]
+        play_differences(desk, caption, check_smooth_drawing(desk, caption) if fractional else None)
+        keep_screenshot(desk, "%s-scale-%g" % ("first" if caption == FIRST else "second", desk.setup.scale), caption)
+    konec(desk)
+    if desk.ratio == 1 and desk.FRAMES != desktop.FRAMES_UNTOLD:
+        # The desktop scales, the program works in its logical pixels: the work area holds the stored size.
+        for caption, size in sizes.items():
+            expect(tuple(size) == OUTER_SIZE, "at scale %g %s is %d x %d outside, not %d x %d"
+                   % ((desk.setup.scale, caption) + tuple(size) + OUTER_SIZE))
+
+
+for scale in (1.25, 1.5, 1.75):
+    scenario("scale-%g" % scale, setup=Setup(scale=scale))(play_scaled)
+scenario("xft-dpi-144", needs={desktop.XFT_DPI}, setup=Setup(xft_dpi=144))(play_scaled)
+
+
+# --- fonts ------------------------------------------------------------------------------------------------
+
+AWAY = (1, 1)   # a point of the screen that no window of the game covers
+
+
+def grab_when(desk, caption, expected):
+    """The window's client area once it has stopped changing, or once it shows expected."""
+    last = []
+
+    def settled():
+        grab = desk.grab(shown(desk, caption).client).rgb
+        done = grab == expected if expected is not None else bool(last) and grab == last[0]
+        last[:] = [grab]
+        return done
+
+    try:
+        desk.wait(settled, "%s to settle" % caption)
+    except Failure:
+        if expected is None:
+            raise
+        wrong = sum(1 for a, e in zip(last[0], expected) if a != e) + abs(len(last[0]) - len(expected))
+        raise Failure("%d colour values of %s differ from a start with the plain font configuration"
+                      % (wrong, caption))
+    return last[0]
+
+
+def play_for_grabs(desk, env, expected=(None, None)):
+    """Both windows with every text showing (evaluated), grabbed with the pointer away."""
+    desk.move(*AWAY)
+    desk.start_game(env)
+    grabs = []
+    for caption, want in zip((FIRST, SECOND), expected):
+        if caption == SECOND:
+            next_picture(desk)
+            desk.move(*AWAY)
+        compare_areas(desk, caption)
+        evaluate_by_return(desk, caption)
+        grabs.append(grab_when(desk, caption, want))
+    konec(desk)
+    return grabs
+
+
+@scenario("fonts", needs={desktop.FONT_CONFIG, desktop.EXACT_GRAB})
+def case_fonts(desk):
+    """A hostile font configuration of the user changes nothing the game draws: its faces are its own."""
+    plain = play_for_grabs(desk, {})
+    fixture = desk.share_tree(HOSTILE_FONTCONFIG)
+    hostile = {"XDG_CONFIG_HOME": os.path.join(fixture, "config"), "FONTCONFIG_FILE": os.path.join(fixture, "fonts.conf")}
+    play_for_grabs(desk, hostile, plain)
+
+
+# --- ending ------------------------------------------------------------------------------------------------
+
+def gone(desk, after):
+    desk.wait(lambda: desk.captions() == [], "the desktop to let go of the windows after " + after)
+
+
+@scenario("end-konec")
+def case_end_konec(desk):
+    desk.start_game()
+    next_picture(desk)
+    konec(desk)
+    gone(desk, "Konec")
+
+
+@scenario("end-close-first")
+def case_end_close_first(desk):
+    desk.start_game()
+    desk.close_window(FIRST)
+    expect(desk.game_exit_code("closing the first window") == 0, "exit code after closing the first window")
+    gone(desk, "closing the first window")
+
+
+@scenario("end-alt-f4", needs={desktop.CLOSE_KEY})
+def case_end_alt_f4(desk):
+    desk.start_game()
+    desk.key("alt+F4")
+    expect(desk.game_exit_code("Alt+F4") == 0, "exit code after Alt+F4")
+
+
+@scenario("end-close-second")
+def case_end_close_second(desk):
+    desk.start_game()
+    next_picture(desk)
+    desk.close_window(SECOND)
+    expect(desk.game_exit_code("closing the second window") == 0, "exit code after closing the second window")
+    gone(desk, "closing the second window")
+
+
+def end_by_signal(number):
+    def case(desk):
+        desk.start_game()
+        next_picture(desk)
+        desk.signal_game(number)
+        expect(desk.game_exit_code("signal %d" % number) == 0, "exit code after signal %d" % number)
+    return case
+
+
+scenario("end-sigterm", needs={desktop.SIGNALS})(end_by_signal(signal.SIGTERM))
+scenario("end-sighup", needs={desktop.SIGNALS})(end_by_signal(signal.SIGHUP))
+
+
+@scenario("end-session", needs={desktop.SESSION_END}, setup=Setup(session_manager=True))
+def case_end_session(desk):
+    desk.start_game()
+    next_picture(desk)
+    desk.end_session()
+    expect(desk.game_exit_code("the session ended") == 0, "exit code after the session ended")
+
+
+# --- where the second window opens ----------------------------------------------------------------------------
+
+def play_next_in_place(desk):
+    """The second window opens where the first stands, frame on frame, also once the player moved the first."""
+    desk.start_game()
+    window = framed(desk, FIRST)
+    placed = window.frame
+    # Away from where the window manager put it, as far as the work area lets it go.
+    ax, ay, aw, ah = desk.work_area(window)
+    wanted = (ax + (aw - placed[2]) // 2, ay + max(0, min(40, ah - placed[3])))
+    desk.move_window(FIRST, *wanted)
+    desk.wait(lambda: shown(desk, FIRST).frame[:2] != placed[:2], "the first window to move away from %d, %d"
+              % placed[:2])
+    before = shown(desk, FIRST).frame
+    next_picture(desk)
+    # Qt places windows in logical pixels: at a fractional ratio a frame's corner on the screen is
+    # known to the program and reached by it only to the nearest of those, a device pixel either way.
+    slack = 0 if desk.ratio == int(desk.ratio) else 1
+
+    def in_place():
+        return all(abs(a - b) <= slack for a, b in zip(framed(desk, SECOND).frame[:2], before[:2]))
+    try:
+        desk.wait(in_place, "the second window's frame at %d, %d" % before[:2])
+    except Failure:
+        raise Failure("the first window's frame stood at %d, %d, the second's opened at %d, %d"
+                      % (before[:2] + framed(desk, SECOND).frame[:2]))
+    after = framed(desk, SECOND).frame
+    print("measured: first window's frame placed at %d, %d, moved to %d, %d; second's frame at %d, %d, %d x %d"
+          % (placed[:2] + before[:2] + after))
+    expect(after[2:] == before[2:], "the second window's frame is %d x %d, the first's was %d x %d"
+           % (after[2:] + before[2:]))
+    desk.close_window(SECOND)
+    expect(desk.game_exit_code("closing the second window") == 0, "exit code after closing the second window")
+
+
+scenario("next-in-place", needs={desktop.PLACEMENT})(play_next_in_place)
+scenario("next-in-place-1920x1080", needs={desktop.PLACEMENT}, setup=Setup(screen=(1920, 1080)))(play_next_in_place)
+scenario("next-in-place-1.5", needs={desktop.PLACEMENT},
+         setup=Setup(screen=(1280, 800), scale=1.5))(play_next_in_place)
+
+
+# --- more than one screen -----------------------------------------------------------------------------------
+
+@scenario("two-outputs", needs={desktop.SCREENS}, setup=Setup(outputs=2))
+def case_two_outputs(desk):
+    """With two screens, the second window opens on the screen of the first, where the player clicked."""
+    desk.start_game()
+    target = 1 - shown(desk, FIRST).screen
+    desk.send_to_screen(FIRST, target)
+    desk.wait(lambda: shown(desk, FIRST).screen == target, "the first window to move screens")
+    next_picture(desk)
+    second = shown(desk, SECOND)
+    print("measured: first window on screen %d, second on screen %d" % (target, second.screen))
+    expect(second.screen == target, "the second window opened on screen %d, the first was on %d"
+           % (second.screen, target))
+    konec(desk)
+
+
+# --- touch -------------------------------------------------------------------------------------------------
+
+@scenario("touch", needs={desktop.TOUCH})
+def case_touch(desk):
+    """A tap is a click: on a hot spot it marks it, on a button it presses it, on the upper drawing it
+    does nothing; a finger dragged from one hot spot to another marks neither."""
+    desk.start_game()
+    spots = HOT_SPOTS[FIRST]
+    tap(desk, FIRST, centre(spots["Label10"]))
+    wait_red(desk, FIRST, spots["Label10"], "the X in Label10 after a tap")
+    areas = (0, 0, AREA[0], LOWER_TOP + AREA[1])
+    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, areas)), "the drawings to be painted").rgb
+    tap(desk, FIRST, UPPER_POINT)
+    tap(desk, FIRST, centre(BUTTON1))
+    # Once the tapped Hodnocení shows its evaluation, the tap before it has been handled.
+    desk.wait(lambda: evaluation_shown(desk, FIRST), "a tap on Hodnocení to show the evaluation")
+    expect(desk.grab(on_screen(desk, FIRST, areas)).rgb == before, "a tap on the upper drawing changed the pictures")
+    start, end = centre(spots["Label11"]), centre(spots["Label12"])
+    tap(desk, FIRST, start, ((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end)
+    tap(desk, FIRST, centre(spots["Label8"]))
+    wait_red(desk, FIRST, shrunk(spots["Label8"]), "the X in Label8 after a tap")
+    for name in ("Label11", "Label12"):
+        expect(red(desk, FIRST, shrunk(spots[name])) == 0, "a drag from Label11 to Label12 marked " + name)
+    tap(desk, FIRST, centre(BUTTON2[FIRST]))
+    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "a tap to show only the second window")
+    # The game ends by the pointer: ending on a tap would end it in the middle of a touch sequence.
+    konec(desk)
+
+
+# --- the README's picture ------------------------------------------------------------------------------------
+
+@scenario("readme-screenshot", only={"x11"},
+          why_only="the committed picture is of the X11 desktop, icewm's frame and all, pixel for pixel")
+def case_readme_screenshot(desk):
+    """The first window, frame included, with two differences marked: the README's picture, which this
+    compares with the committed one. ROZDILY_UPDATE_SCREENSHOT=1 rewrites docs/screenshot.png instead,
+    for when the program's look changes on purpose (then look at the picture before committing it)."""
+    desk.move(*AWAY)
+    desk.start_game()
+    for name in ("Label10", "Label12"):
+        click(desk, FIRST, centre(HOT_SPOTS[FIRST][name]))
+        wait_red(desk, FIRST, HOT_SPOTS[FIRST][name], "the X in " + name)
+    desk.move(*AWAY)
+    window = framed(desk, FIRST)
+    # The window has settled once two grabs in a row agree.
+    last = [None]
+
+    def settled():
+        now = desk.grab(shown(desk, FIRST).frame)
+        same = last[0] is not None and now.rgb == last[0].rgb
+        last[0] = now
+        return same
+    desk.wait(settled, "the first window to settle")
+    picture = last[0]
+    if os.environ.get("ROZDILY_UPDATE_SCREENSHOT"):
+        os.makedirs(os.path.dirname(README_SCREENSHOT), exist_ok=True)
+        with open(README_SCREENSHOT, "wb") as out:
+            subprocess.run(["pnmtopng", "-compression", "9"], input=picture.ppm(), stdout=out, check=True,
+                           timeout=WAIT)
+        print("wrote %s (%d x %d)" % (README_SCREENSHOT, picture.width, picture.height))
+    else:
+        expect(os.path.exists(README_SCREENSHOT), "no %s: ROZDILY_UPDATE_SCREENSHOT=1 makes it" % README_SCREENSHOT)
+        with open(README_SCREENSHOT, "rb") as png:
+            ppm = subprocess.run(["pngtopnm"], stdin=png, capture_output=True, check=True, timeout=WAIT).stdout
+        committed = Image.from_ppm(ppm)
+        expect((committed.width, committed.height) == (picture.width, picture.height),
+               "the window is %d x %d, the committed picture %d x %d" % (picture.width, picture.height,
+                                                                       committed.width, committed.height))
+        # The drawings are decoded by this machine's libjpeg, whose inverse transforms may round a
+        # colour value differently on another processor; everything a player would notice (a mark, a
+        # text, a control moved by a pixel) changes values by far more than that.
+        worst = max(abs(a - b) for a, b in zip(picture.rgb, committed.rgb))
+        differing = sum(1 for a, b in zip(picture.rgb, committed.rgb) if a != b)
+        print("measured: %d colour values differ from the committed picture, by at most %d" % (differing, worst))
+        expect(worst <= ROUNDING, "the first window no longer looks like docs/screenshot.png: %d colour values "
+                                  "differ, by up to %d (ROZDILY_UPDATE_SCREENSHOT=1 rewrites it)" % (differing, worst))
+    expect(window.caption == FIRST, "grabbed %s" % window.caption)
+    desk.close_window(FIRST)
+    expect(desk.game_exit_code("closing the first window") == 0, "exit code after closing the first window")
+
+
+ROUNDING = 2   # the most a colour value of a decoded drawing may differ between processors
+

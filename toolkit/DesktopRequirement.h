@@ -1,0 +1,48 @@
+// Ends the program with one line of its own when Qt can reach no window system, instead of Qt's abort.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QtGlobal>
+
+// Qt gives up on a window system it cannot open with a fatal message: an abort, a core file and
+// advice to reinstall. The platform Qt picks and how it falls back are Qt's own rules, which vary
+// between its versions and the environment (QT_QPA_PLATFORM, XDG_SESSION_TYPE, WAYLAND_DISPLAY);
+// instead of guessing them beforehand, this lets Qt try and catches its verdict.
+//
+// Made just before the application object, it holds back Qt's messages. A fatal one ends the
+// program at once with a single line on standard error and exit status 1; Qt's own warnings about
+// the attempt are dropped with it. Reached() (or the destructor) passes the held messages on to
+// the handler that was installed before, and from then on Qt's messages go there directly.
+class DesktopRequirement {
+public:
+    explicit DesktopRequirement(QString program);
+    ~DesktopRequirement();
+    DesktopRequirement(const DesktopRequirement&) = delete;
+    DesktopRequirement& operator=(const DesktopRequirement&) = delete;
+
+    // The application object exists: Qt has reached a window system.
+    void Reached();
+
+    // The line the program ends with, naming what Qt was to try in environment.
+    static QString NoDesktopLine(const QString& program, const QProcessEnvironment& environment);
+
+private:
+    struct HeldMessage {
+        QtMsgType type;
+        QByteArray file;
+        int line;
+        QByteArray function;
+        QByteArray category;
+        QString text;
+    };
+
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
+
+    QString program_;
+    QtMessageHandler previous_ = nullptr;
+    bool reached_ = false;
+    QList<HeldMessage> held_;
+};
