@@ -20,6 +20,10 @@ DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 def wine_environment(base, prefix):
     """Wine's environment for one prefix: no debug channels, no prompts to install Mono or Gecko."""
     env = dict(base, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # Wine keeps its server's socket in a directory it makes under TMPDIR and never removes: one
+    # beside the prefix goes with it.
+    env["TMPDIR"] = prefix + ".tmp"
+    os.makedirs(env["TMPDIR"], exist_ok=True)
     # Wine hands a Windows program only those QT_ variables that are named WINEQT_: the Unix ones
     # would mislead the Windows Qt. None of the Unix Qt's choices may reach it.
     for name in list(env):
