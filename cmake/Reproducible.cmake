@@ -32,3 +32,8 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackReproducible.cmake)
 # Debug information and __FILE__ name the source and build trees relative to themselves, not by
 # where they happen to lie. The build tree comes last so that it wins when it lies inside the sources.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+
+# A PE header carries the time of the link unless told not to.
+if(WIN32)
+  add_link_options(LINKER:--no-insert-timestamp)
+endif()

@@ -12,6 +12,12 @@
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 
+# Windows executables are hardened by other means, which MinGW-w64 offers in its own way.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/Hardening.cmake)
+  return()
+endif()
+
 set(_rozdily_hardening_compile_flags
     -fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat -Werror=format-security)
 # -Werror=format-security is refused without -Wformat, which comes before it.

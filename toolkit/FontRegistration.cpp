@@ -7,12 +7,17 @@
 #include <QFontDatabase>
 #include <cstdio>
 
-int FontRegistration::AddApplicationFonts(const QStringList& faces)
+int FontRegistration::AddApplicationFonts(const QStringList& faces, QStringList* families)
 {
     int registered = 0;
     for (const QString& face : faces) {
         const QByteArray data = ReadResource(face);
-        registered += !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
+        const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
+        if (id < 0)
+            continue;
+        ++registered;
+        if (families)
+            *families << QFontDatabase::applicationFontFamilies(id);
     }
     return registered;
 }

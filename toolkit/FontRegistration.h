@@ -5,9 +5,10 @@
 
 namespace FontRegistration {
 
-// faces are resource paths of TrueType or OpenType files; returns how many Qt took. A face
-// registered twice is listed twice: each platform's font set calls this once.
-int AddApplicationFonts(const QStringList& faces);
+// faces are resource paths of TrueType or OpenType files; returns how many Qt took, and adds
+// their family names to families where given. A face registered twice is listed twice: each
+// platform's font set calls this once.
+int AddApplicationFonts(const QStringList& faces, QStringList* families = nullptr);
 
 // One line on standard error: the program's own set could not be made, for this reason, and text
 // is drawn with the system's fonts.

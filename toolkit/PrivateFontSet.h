@@ -20,6 +20,10 @@ struct FontconfigCalls {
 // the system's configuration was also most of what a first frame with text cost.
 namespace PrivateFontSet {
 
+// Call before the application object is made: how Qt must draw the faces, which it reads when it
+// connects to the window system (Windows: its FreeType engine). Nothing on Linux.
+void BeforeApplication();
+
 // Each platform makes the set its own way (linux/: a fontconfig configuration of its own;
 // windows/: faces registered for the process alone), behind this one function.
 //

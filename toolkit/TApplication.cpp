@@ -25,10 +25,18 @@ void ShowCriticalBox(QWidget* window, const QString& caption, const QString& mes
     QMessageBox::critical(window, caption, message);
 }
 
+// The base class connects to the window system as it is made: the platform's choices for that
+// connection come first.
+int& PrepareConnection(int& argc)
+{
+    PrivateFontSet::BeforeApplication();
+    return argc;
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
-    : QApplication(argc, argv)
+    : QApplication(PrepareConnection(argc), argv)
     , fonts_(std::move(identity.fonts))
     , errorBox_(ShowCriticalBox)
     , terminationSignals_(std::make_unique<TerminationSignals>())

@@ -6,8 +6,9 @@
 class QSocketNotifier;
 
 // A signal handler may do almost nothing safely: ours writes one byte into a pipe, and the
-// event loop reads it. On platforms without POSIX signals this object never fires. Each
-// platform's implementation is in its own folder (linux/, windows/).
+// event loop reads it. Windows has no such signals: there this object ends the program at once
+// when the session ends, and never fires. Each platform's implementation is in its own folder
+// (linux/, windows/).
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

@@ -99,8 +99,8 @@ void WindowPlacement::SetVisible(bool visible)
         if (!sizedForScreen_ && !outerSizeApplied_) {
             sizedForScreen_ = true;
             QWindow* handle = window_->windowHandle();
-            const QMargins frame
-                = handle && !handle->frameMargins().isNull() ? handle->frameMargins() : knownFrame_->margins;
+            const QMargins reported = handle ? WindowSystem::ReportedFrame(*handle) : QMargins();
+            const QMargins frame = reported.isNull() ? knownFrame_->margins : reported;
             const QScreen* on = replaced ? replaced->window_->screen() : window_->screen();
             window_->resize(ClientSizeOn(frame, on));
         }
@@ -166,7 +166,7 @@ void WindowPlacement::ApplyOuterSize()
     QWindow* handle = window_->windowHandle();
     if (outerSizeApplied_ || !handle || !window_->isVisible())
         return;
-    const QMargins frame = handle->frameMargins();
+    const QMargins frame = WindowSystem::ReportedFrame(*handle);
     if (frame.isNull())
         return; // not known yet, or unknowable: the client area keeps the layout frame's
     outerSizeApplied_ = true;
@@ -219,7 +219,7 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
         // event is done the first frame is on its way to the screen.
         ApplyOuterSize();
         if (firstFramePending_)
-            QMetaObject::invokeMethod(this, &WindowPlacement::FirstFramePainted, Qt::QueuedConnection);
+            WindowSystem::AfterFrameShown(this, [this] { FirstFramePainted(); });
     }
     return QObject::eventFilter(watched, event);
 }

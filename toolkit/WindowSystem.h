@@ -1,13 +1,24 @@
 // What the window system the program runs on lets it do with its top-level windows.
 #pragma once
 
+#include <QMargins>
 #include <QStringView>
+#include <functional>
 
-// Each platform answers in its own file (linux/, windows/). The frame needs no answer here: where
-// the window system reports a window's frame Qt gives it as the window's frame margins, and where
-// it cannot (a Wayland compositor drawing its own) the margins stay null, which the window's size
-// rule takes as unknown.
+class QObject;
+class QWindow;
+
+// Each platform answers in its own file (linux/, windows/).
 namespace WindowSystem {
+
+// The frame the window system reports around a window, in logical pixels: the part of its outer
+// size that is not client area. Null while it is not known, or where the window system cannot
+// tell it (a Wayland compositor drawing its own), which the window's size rule takes as unknown.
+QMargins ReportedFrame(const QWindow& window);
+
+// Calls then once what a window painted while handling the current event has reached the screen,
+// unless context is gone by then.
+void AfterFrameShown(QObject* context, std::function<void()> then);
 
 // Whether a top-level window opens where the program moves it (X11, Windows), or where the window
 // system alone chooses and the program can only name the monitor (Wayland).

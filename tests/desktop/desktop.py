@@ -54,6 +54,8 @@ PLACEMENT = "placement"            # the game may place its windows (their outer
 EXACT_GRAB = "exact-grab"          # grab() gives the game's own pixels, no compositor filtering between
 PROCESS_MAPS = "process-maps"      # /proc/PID/maps of the game can be read (which plugin it loaded)
 CLIENT_LOG = "client-log"          # game_log() holds the game's output while it runs (WAYLAND_DEBUG)
+CLOSE_REQUEST = "close-request"    # request_close(): the system asks the game to close (taskkill without /F)
+LINUX_TWIN = "linux-twin"          # linux_twin(): the same desktop with the Linux build, to compare pixels with
 WORK_AREA = "work-area"            # a window taller than the work area ends inside it: the desktop tells
                                    # the program its work area, or fits such a window itself
 
@@ -319,6 +321,14 @@ class Desktop(abc.ABC):
         """SESSION_END: logs out of the desktop session, as the user does."""
         raise Unable("%s has no session to end" % self.NAME)
 
+    def request_close(self):
+        """CLOSE_REQUEST: asks the game to close, as a task manager does that ends it politely."""
+        raise Unable("%s has no polite request to close a program" % self.NAME)
+
+    def linux_twin(self):
+        """LINUX_TWIN: a desktop of the X11 backend with the same setup, playing the Linux build."""
+        raise Unable("%s plays the Linux build itself" % self.NAME)
+
     def watch_windows(self):
         """WATCH: a watch (start with the with statement) whose events, a list of Event, grow while
         the scenario acts; stopped on leaving the block."""
@@ -466,6 +476,9 @@ def main(argv=None):
     parser.add_argument("--pictures", help="the directory of the embedded drawings")
     parser.add_argument("--fake-input", help="kwin: our client of KWin's fake-input protocol")
     parser.add_argument("--wine", help="wine: the wine program")
+    parser.add_argument("--wine-prefix", help="wine: the run's template Wine prefix, copied for each case")
+    parser.add_argument("--win32-windows", help="wine: our Windows program that lists Windows' own windows")
+    parser.add_argument("--linux-executable", help="wine: the Linux build, whose pixels the Windows build's must equal")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args(argv)
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -481,7 +494,8 @@ def main(argv=None):
         return 0
     if args.case not in SCENARIOS:
         parser.error("no scenario %r; the scenarios are %s" % (args.case, ", ".join(sorted(SCENARIOS))))
-    for name in ("executable", "decoder", "pictures", "fake_input", "wine"):
+    for name in ("executable", "decoder", "pictures", "fake_input", "wine", "wine_prefix", "win32_windows",
+                 "linux_executable"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     case = SCENARIOS[args.case]

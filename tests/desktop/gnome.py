@@ -16,7 +16,7 @@ DECORATION = (3, 30, 3, 3)
 TITLE_BAR_MIDDLE = 15
 MINIMISE_BUTTON_FROM_RIGHT = 3 + 8 + 2 * (18 + 5) + 9
 BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   # evdev codes
-KEY_NAMES = {"alt": "Alt_L", "super": "Super_L"}
+KEY_NAMES = {"alt": "Alt_L", "super": "Super_L", "shift": "Shift_L"}
 LARGE = (2560, 1600)   # a monitor large enough that the shell offers the fractional scales
 
 WORK_AREA_JS = """

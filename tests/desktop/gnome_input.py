@@ -13,7 +13,8 @@ Clutter.get_default_backend().get_default_seat().list_devices()
 """
 BUTTON_LEFT = 272      # BTN_LEFT of linux/input-event-codes.h
 KEYSYMS = {"Return": 0xFF0D, "Tab": 0xFF09, "space": 0x20, "Shift_L": 0xFFE1, "Super_L": 0xFFEB, "h": 0x68,
-           "Alt_L": 0xFFE9, "F4": 0xFFC1}
+           "Alt_L": 0xFFE9, "F4": 0xFFC1, "Escape": 0xFF1B, "Left": 0xFF51, "Up": 0xFF52, "Right": 0xFF53,
+           "Down": 0xFF54}
 
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"

@@ -14,7 +14,9 @@ from desktop import WAIT, Event, Failure, Image, Window
 from session import KNOWN_QT_WAYLAND_RACE
 
 BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   # evdev codes
-KEYS = {"Return": 28, "Tab": 15, "space": 57, "Escape": 1, "alt": 56, "F4": 62, "super": 125, "h": 35}
+# Linux input event codes (linux/input-event-codes.h).
+KEYS = {"Return": 28, "Tab": 15, "space": 57, "Escape": 1, "alt": 56, "F4": 62, "super": 125, "h": 35,
+        "shift": 42, "Left": 105, "Right": 106, "Up": 103, "Down": 108}
 SCRIPT_MARK = "rozdily-test"   # begins every line our scripts print, among KWin's own log lines
 
 

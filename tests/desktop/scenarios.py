@@ -590,7 +590,17 @@ def vertical_shift(before, after):
         return far_share(moved, Image(after.width, moved.height, after.rgb[:moved.height * stride]))
     best = min((shift - 0.5, shift, shift + 0.5), key=distance)
     # Two rows averaged only approximate the compositor's filter: stroke edges differ more then.
-    return best if distance(best) < (0.01 if best == int(best) else 0.05) else None
+    if distance(best) < (0.01 if best == int(best) else 0.05):
+        return best
+    # Where the game scrolls by a whole number of logical pixels that is no whole number of screen
+    # pixels and draws the content afresh (the Windows build at 150 %), each text lands on the row
+    # its own position rounds to: a row of after is then one of before's, a row either way.
+    def explained(y):
+        row = after.rgb[y * stride:(y + 1) * stride]
+        return any(0 <= y + s < before.height and far_share(Image(before.width, 1, row), Image(
+            before.width, 1, before.rgb[(y + s) * stride:(y + s + 1) * stride])) < 0.01 for s in (shift, shift - 1, shift + 1))
+    rows = before.height - shift - 1
+    return shift if sum(1 for y in range(rows) if explained(y)) >= 0.995 * rows else None
 
 
 @scenario("small-screen", needs={desktop.WHEEL, desktop.WORK_AREA},
@@ -634,7 +644,8 @@ def case_small_screen(desk):
     expect(shifts[1] is not None and abs(shifts[0] - shifts[1]) <= 0.5,
            "the pictures moved %s px, the instructions %s" % tuple(shifts))
     offset = round(shifts[0] / device_scale)
-    needed = device(CONTENT_HEIGHT, desk.ratio) - height
+    # At a fractional ratio the content's height and the view's reach the screen each rounded.
+    needed = device(CONTENT_HEIGHT, desk.ratio) - height - (0 if desk.ratio == int(desk.ratio) else 1)
     expect(offset >= needed, "the content moved %d, less than the %d it is taller than the view" % (offset, needed))
     # The hot spots moved with the pictures: a click where the scrolled difference shows marks it.
     spot = HOT_SPOTS[FIRST]["Label10"]
@@ -777,12 +788,13 @@ scenario("xft-dpi-144", needs={desktop.XFT_DPI}, setup=Setup(xft_dpi=144))(play_
 AWAY = (1, 1)   # a point of the screen that no window of the game covers
 
 
-def grab_when(desk, caption, expected):
-    """The window's client area once it has stopped changing, or once it shows expected."""
+def grab_when(desk, caption, expected, rect=None):
+    """The window's client area (or a layout rectangle of it) once it has stopped changing, or once it
+    shows expected."""
     last = []
 
     def settled():
-        grab = desk.grab(shown(desk, caption).client).rgb
+        grab = desk.grab(on_screen(desk, caption, rect) if rect else shown(desk, caption).client).rgb
         done = grab == expected if expected is not None else bool(last) and grab == last[0]
         last[:] = [grab]
         return done
@@ -881,6 +893,120 @@ def case_end_session(desk):
     desk.end_session()
     expect(desk.game_exit_code("the session ended") == 0, "exit code after the session ended")
 
+
+@scenario("end-close-request", needs={desktop.CLOSE_REQUEST})
+def case_end_close_request(desk):
+    """Asked by the system to close (WM_CLOSE to every window of it, the second one shown), the game ends."""
+    desk.start_game()
+    next_picture(desk)
+    desk.request_close()
+    expect(desk.game_exit_code("the request to close") == 0, "exit code after the request to close")
+    gone(desk, "the request to close")
+
+
+# --- keys -----------------------------------------------------------------------------------------------
+
+def steady(desk, look, what):
+    """What look() gives once two grabs in a row agree."""
+    last = []
+
+    def agreed():
+        now = look()
+        same = bool(last) and now == last[0]
+        last[:] = [now]
+        return same
+    desk.wait(agreed, what)
+    return last[0]
+
+
+@scenario("keys")
+def case_keys(desk):
+    """Tab and Shift+Tab, and the arrows, move the focus between the two buttons and back; Escape does
+    nothing; Space presses the focused button, Return too."""
+    desk.move(*AWAY)
+    desk.start_game()
+    rects = (BUTTON1, BUTTON2[FIRST])
+
+    def look(which):
+        return lambda: desk.grab(on_screen(desk, FIRST, rects[which])).rgb
+    # A button is drawn one way with the focus (as the default button) and another without, and
+    # each button's two looks stay as they are: the keys move the focus between those two states.
+    focused = steady(desk, look(0), "Hodnocení to be drawn with the focus")
+    plain = steady(desk, look(1), "Další obrázek to be drawn without the focus")
+    unfocused = None
+    for forth, back in (("Tab", "shift+Tab"), ("Right", "Left"), ("Down", "Up")):
+        desk.key(forth)
+        desk.wait(lambda: look(1)() != plain, "%s to move the focus to Další obrázek" % forth)
+        if unfocused is None:
+            desk.wait(lambda: look(0)() != focused, "%s to take the focus from Hodnocení" % forth)
+            unfocused = steady(desk, look(0), "Hodnocení to be drawn without the focus")
+        else:
+            desk.wait(lambda: look(0)() == unfocused, "%s to leave Hodnocení drawn as Tab does" % forth)
+        desk.key(back)
+        desk.wait(lambda: look(0)() == focused, "%s to move the focus back to Hodnocení" % back)
+        desk.wait(lambda: look(1)() == plain, "%s to leave Další obrázek drawn as at start" % back)
+    desk.key("Escape")
+    expect(desk.captions() == [FIRST] and not evaluation_shown(desk, FIRST), "Escape changed the game: %s"
+           % desk.windows())
+    desk.key("space")
+    desk.wait(lambda: evaluation_shown(desk, FIRST), "Space on Hodnocení to show the evaluation")
+    desk.key("Tab", "Return")
+    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "Return on Další obrázek to move on")
+    desk.wait(lambda: desk.active() == SECOND, "the second window to become active")
+    evaluate_by_return(desk, SECOND)
+    desk.key("shift+Tab", "Return")
+    expect(desk.game_exit_code("Shift+Tab and Return on Konec") == 0, "exit code after Return on Konec")
+
+
+# --- the same texts as the Linux build -----------------------------------------------------------------
+
+# The texts of either window in layout pixels: the heading and the instructions, and the evaluation.
+TEXTS = {"instructions": (485, 100, 165, 240), "evaluation": (485, 450, 165, 150)}
+
+
+def ink_coverage(rgb):
+    """How much ink covers each pixel of a grab, from 0 to 1, whatever the window colour under it: the
+    texts are black or red, both without green, drawn over the window colour, which is the grab's
+    commonest colour. Returns the window colour and the coverage by pixel."""
+    pixels = [rgb[i:i + 3] for i in range(0, len(rgb), 3)]
+    window = max(set(pixels), key=pixels.count)
+    return window, [(window[1] - p[1]) / window[1] for p in pixels]
+
+
+@scenario("texts", needs={desktop.LINUX_TWIN, desktop.EXACT_GRAB})
+def case_texts(desk):
+    """Every text of both windows, evaluated, is drawn as the Linux build draws it on the X11 desktop:
+    the same glyphs at the same places, their edges smoothed alike. The window colour is each system's
+    own (Windows' button face), so the ink's coverage of each pixel is compared, not its colour."""
+    def texts(on):
+        on.move(*AWAY)
+        on.start_game()
+        grabs = {}
+        for caption in (FIRST, SECOND):
+            if caption == SECOND:
+                next_picture(on)
+                on.move(*AWAY)
+            evaluate_by_return(on, caption)
+            for name, rect in TEXTS.items():
+                grabs[caption, name] = grab_when(on, caption, None, rect)
+        konec(on)
+        return grabs
+    ours = texts(desk)
+    with desk.linux_twin() as linux:
+        theirs = texts(linux)
+    for key, grab in sorted(ours.items()):
+        expect(len(grab) == len(theirs[key]), "the %s of %s were grabbed at other sizes" % (key[1], key[0]))
+        window, coverage = ink_coverage(grab)
+        linux_window, linux_coverage = ink_coverage(theirs[key])
+        # One step of a colour value either side, at either window colour.
+        step = 1.5 / min(window[1], linux_window[1])
+        differing = sum(1 for a, b in zip(coverage, linux_coverage) if abs(a - b) > step)
+        inked = sum(1 for a in linux_coverage if a > step)
+        print("measured: %s, %s: window colour %s here, %s on Linux; %d of the %d inked pixels covered otherwise"
+              % (key + (tuple(window), tuple(linux_window), differing, inked)))
+        expect(inked > 0, "no text in the %s of %s" % (key[1], key[0]))
+        expect(differing == 0, "the %s of %s are drawn otherwise than by the Linux build: %d pixels"
+               % (key[1], key[0], differing))
 
 # --- where the second window opens ----------------------------------------------------------------------------
 

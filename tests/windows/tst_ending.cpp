@@ -28,8 +28,10 @@ private slots:
     void everyRoundStartsAfresh();
     void damagedLayout_data();
     void damagedLayout();
+#ifdef Q_OS_UNIX
     void terminationSignals_data();
     void terminationSignals();
+#endif
 
 private:
     // No box may open during play; one that did would be a fault, noted here.
@@ -309,6 +311,8 @@ void EndingTest::damagedLayout()
     QVERIFY(Application->Forms().empty());
 }
 
+#ifdef Q_OS_UNIX
+// Signals are how Unix ends a program; Windows sends messages instead.
 void EndingTest::terminationSignals_data()
 {
     QTest::addColumn<int>("signalNumber");
@@ -359,6 +363,7 @@ void EndingTest::terminationSignals()
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 0);
 }
+#endif
 
 ROZDILY_TEST_MAIN(EndingTest)
 #include "tst_ending.moc"

@@ -63,6 +63,9 @@ FontconfigCalls FontconfigCalls::Real()
     return { CreateOwnConfig, [](FcConfig* config) { return FcConfigSetCurrent(config) == FcTrue; } };
 }
 
+// fontconfig's rendering rules are the set's own, read when Qt first draws a text.
+void PrivateFontSet::BeforeApplication() { }
+
 bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& calls)
 {
     // Once per process: Qt's font database is built once, and a face registered again would

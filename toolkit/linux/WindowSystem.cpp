@@ -2,6 +2,8 @@
 #include "WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
+#include <QWindow>
 
 bool WindowSystem::PlacesWindowsAsAsked()
 {
@@ -14,4 +16,17 @@ bool WindowSystem::PlacesWindowsAsAsked(QStringView platformName)
     // "wayland" and the variants named after their buffer integration ("wayland-egl"). X11 and the
     // offscreen plugin put a window where it is moved.
     return !platformName.startsWith(u"wayland");
+}
+
+QMargins WindowSystem::ReportedFrame(const QWindow& window)
+{
+    // An X11 window manager's frame extents, or Qt's own decorations on Wayland.
+    return window.frameMargins();
+}
+
+void WindowSystem::AfterFrameShown(QObject* context, std::function<void()> then)
+{
+    // Qt paints and flushes an exposed window while it handles the expose: once that event is
+    // done, the frame is on its way to the screen.
+    QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
 }
