@@ -195,7 +195,8 @@ class Setup:
 class Event:
     """One moment watch_windows() saw: what ("appeared": first shown with content; "gone": off the
     screen; "frame appeared" / "frame gone": the window manager's frame; "screen empty": a frame
-    reached the screen with no window of the game on it), whose caption (None for the screen), and
+    reached the screen with no window of the game on it; "watched late": viewable before the watch
+    could see it drawn into), whose caption (None for the screen), and
     when, in seconds on the backend's own clock."""
     what: str
     caption: str

@@ -450,6 +450,9 @@ def first_event(events, what, caption):
 def check_replacement(desk, events):
     """The second window reached the screen before the first left it, in the desktop's own order of
     events, the window manager's frames too; no frame in between showed an empty screen."""
+    late, _ = first_event(events, "watched late", SECOND)
+    expect(late is None, "the second window was viewable before it was watched, so its first drawing may "
+           "have gone unseen: the order cannot be judged: %s" % events)
     shown_at, shown_time = first_event(events, "appeared", SECOND)
     gone_at, gone_time = first_event(events, "gone", FIRST)
     expect(shown_at is not None, "the second window was not seen to appear: %s" % events)

@@ -1,13 +1,14 @@
 """The X11 desktop: a private Xvfb display with icewm (and xsm for the session's end), input through
 XTEST (xdotool), windows read with xprop and xwininfo, the screen with xwd."""
 
+import multiprocessing
 import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
-import threading
 import time
 
 import desktop
@@ -105,7 +106,7 @@ class Backend(desktop.Desktop):
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
     def _start_window_manager(self):
-        self.spawn(["icewm"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window_manager = self.spawn(["icewm"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wait(lambda: "window id" in self.tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
                   "icewm to manage the screen")
 
@@ -354,77 +355,76 @@ def centre(rect):
 
 
 class MoveOnWatch:
-    """Watches the X server, on a connection of its own, while the player moves on: when a window of
-    the game shown at the start is unmapped, when each new top-level window is first drawn into (the
-    DAMAGE extension reports every drawing into a window, whoever draws), and when the window
-    manager's frames are mapped and go."""
+    """Watches the X server, on a connection and in a process of its own, while the player moves on:
+    when a window of the game shown at the start is unmapped, when each new top-level window is
+    first drawn into (the DAMAGE extension reports every drawing into a window, whoever draws), and
+    when the window manager's frames are mapped and go.
+
+    A new window's DAMAGE object must exist before the window can be drawn into on the screen, and
+    the game maps and paints its second window within a few milliseconds of creating it: a watcher
+    that merely hurries loses that race on a busy machine (a thread of the scenario's process waited
+    for the interpreter's lock; a process of its own, for the processor), sees only a later drawing
+    and takes it for the first. So the window manager, which alone can make a new window viewable
+    (it maps what the game asks to map), is held stopped from the start of the watch until the
+    watcher has armed the next new window, and then lets go. Whether the arming came in time is
+    still checked in the server's own order: a new window already viewable once its DAMAGE object
+    exists is reported as "watched late", for the scenario to refuse to judge."""
 
     def __init__(self, desk):
         self.desk = desk
         self.events = []
 
     def __enter__(self):
-        from Xlib import X, display
-        from Xlib.ext import damage
-        self.X, self.damage = X, damage
-        self.display = display.Display(self.desk.env["DISPLAY"])
-        if not self.display.has_extension("DAMAGE"):
-            raise Failure("the X server has no DAMAGE extension")
-        self.display.damage_query_version()
-        self.root = self.display.screen().root
         self.names = {}
         self._name_windows()
-        self.raw = []   # (what, window id, monotonic seconds)
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        for window, caption in list(self.names.items()):
-            if not caption.startswith("frame "):
-                self.display.create_resource_object("window", window).change_attributes(
-                    event_mask=X.StructureNotifyMask)
-        self.display.sync()
-        self.stopping = False
-        self.error = None
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
+        watched = [window for window, caption in self.names.items() if not caption.startswith("frame ")]
+        context = multiprocessing.get_context("fork")
+        self.pipe, child_end = context.Pipe()
+        self.process = context.Process(target=_watch_server, daemon=True,
+                                       args=(self.desk.env["DISPLAY"], watched, self.desk.window_manager.pid,
+                                             child_end))
+        self.process.start()
+        child_end.close()
+        reply = self._receive("the watcher to start")
+        if reply[0] != "ready":
+            self.process.join(timeout=WAIT)
+            raise Failure("watching the X server: %s" % reply[1])
+        os.kill(self.desk.window_manager.pid, signal.SIGSTOP)
         return self
+
+    def _receive(self, what):
+        if not self.pipe.poll(WAIT):
+            raise Failure("timed out after %.1f s waiting for %s" % (WAIT, what))
+        try:
+            return self.pipe.recv()
+        except EOFError:
+            raise Failure("the watcher ended (exit code %s) before %s" % (self.process.exitcode, what))
 
     def _name_windows(self):
         for window in self.desk.windows():
             self.names[window.details["id"]] = window.caption
             self.names[self.desk.frame_of(window.details["id"])] = "frame " + window.caption
 
-    def _run(self):
-        X = self.X
-        try:
-            while not self.stopping:
-                if not self.display.pending_events():
-                    select.select([self.display.fileno()], [], [], 0.02)
-                    continue
-                event = self.display.next_event()
-                now = time.monotonic()
-                if event.type == X.CreateNotify and event.parent.id == self.root.id:
-                    # Before the window manager maps it: its first drawing cannot come earlier.
-                    event.window.damage_create(self.damage.DamageReportNonEmpty)
-                    self.display.flush()
-                elif event.type == X.UnmapNotify and event.window.id == event.event.id:
-                    self.raw.append(("gone", event.window.id, now))
-                elif event.type in (X.MapNotify, X.UnmapNotify, X.DestroyNotify) and event.event.id == self.root.id:
-                    # The window manager's frames, straight on the root window.
-                    kind = {X.MapNotify: "frame appeared"}.get(event.type, "frame gone")
-                    self.raw.append((kind, event.window.id, now))
-                elif event.__class__.__name__ == "DamageNotify":
-                    if not any(e[0] == "appeared" and e[1] == event.drawable.id for e in self.raw):
-                        self.raw.append(("appeared", event.drawable.id, now))
-        except Exception as error:   # reported by __exit__, in the scenario's own thread
-            self.error = error
-
     def __exit__(self, kind, _value, _traceback):
-        self.stopping = True
-        self.thread.join(timeout=WAIT)
-        self.display.close()
-        if kind is None:
-            if self.error:
-                raise Failure("watching the X server: %s" % self.error)
-            self._name_windows()   # the windows shown now, the second among them
+        try:
+            os.kill(self.desk.window_manager.pid, signal.SIGCONT)
+            self.pipe.send("stop")
+            self.raw, error = self._receive("the watcher's report")
+        except Failure:
+            if kind is None:
+                raise
+            return False   # the scenario's own failure says more
+        finally:
+            self.process.join(timeout=WAIT)
+            if self.process.is_alive():
+                self.process.kill()
+                self.process.join()
+            self.pipe.close()
+        if kind is not None:
+            return False
+        if error:
+            raise Failure("watching the X server: %s" % error)
+        self._name_windows()   # the windows shown now, the second among them
         for what, window, moment in self.raw:
             caption = self.names.get(window)
             if caption is None:
@@ -438,3 +438,57 @@ class MoveOnWatch:
             self.events.append(Event(what, caption, moment))
         return False
 
+
+def _watch_server(display_name, watched, window_manager, pipe):
+    """The watcher's process: reports ("ready", None) once it listens, then on "stop" the raw events
+    (what, window id, monotonic seconds) and the error that ended the watch, if any. Each new window
+    armed lets the stopped window manager (that pid) go on."""
+    from Xlib import X, display
+    from Xlib.ext import damage
+    raw = []
+    try:
+        connection = display.Display(display_name)
+        if not connection.has_extension("DAMAGE"):
+            pipe.send(("error", "the X server has no DAMAGE extension"))
+            return
+        connection.damage_query_version()
+        root = connection.screen().root
+        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        for window in watched:
+            connection.create_resource_object("window", window).change_attributes(event_mask=X.StructureNotifyMask)
+        connection.sync()
+    except Exception as error:
+        pipe.send(("error", str(error)))
+        return
+    pipe.send(("ready", None))
+    error = None
+    try:
+        while True:
+            if not connection.pending_events():
+                ready, _, _ = select.select([connection.fileno(), pipe.fileno()], [], [], 0.02)
+                if pipe.fileno() in ready and pipe.poll():
+                    pipe.recv()
+                    break
+                continue
+            event = connection.next_event()
+            now = time.monotonic()
+            if event.type == X.CreateNotify and event.parent.id == root.id:
+                # Asked before anything else, and checked in the server's order of requests: a window
+                # still not viewable once its DAMAGE object exists cannot have been drawn into unseen.
+                event.window.damage_create(damage.DamageReportNonEmpty)
+                if event.window.get_attributes().map_state == X.IsViewable:
+                    raw.append(("watched late", event.window.id, now))
+                os.kill(window_manager, signal.SIGCONT)
+            elif event.type == X.UnmapNotify and event.window.id == event.event.id:
+                raw.append(("gone", event.window.id, now))
+            elif event.type in (X.MapNotify, X.UnmapNotify, X.DestroyNotify) and event.event.id == root.id:
+                # The window manager's frames, straight on the root window.
+                kind = {X.MapNotify: "frame appeared"}.get(event.type, "frame gone")
+                raw.append((kind, event.window.id, now))
+            elif event.__class__.__name__ == "DamageNotify":
+                if not any(e[0] == "appeared" and e[1] == event.drawable.id for e in raw):
+                    raw.append(("appeared", event.drawable.id, now))
+    except Exception as error_:   # reported by the scenario's side
+        error = str(error_)
+        pipe.recv()
+    pipe.send((raw, error))
