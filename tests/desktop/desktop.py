@@ -80,6 +80,19 @@ def expect(condition, message):
         raise Failure(message)
 
 
+def thread_stacks(pid):
+    """The stacks of every thread of a process that does not end, as gdb reads them, for the failure
+    that names it: where a program hangs is what the next reader needs first."""
+    try:
+        result = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt"],
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as problem:
+        return "(no stacks: %s)" % problem
+    lines = [line for line in result.stdout.decode(errors="replace").splitlines()
+             if line.startswith(("Thread ", "#"))]
+    return "\n".join(lines) or "(no stacks: %s)" % result.stderr.decode(errors="replace").strip()
+
+
 def wait_for(condition, what, timeout=WAIT, alive=()):
     """Polls condition() until it gives a true value, which is returned; fails after timeout seconds,
     or at once when one of the processes in alive (each with a name attribute) has ended."""
@@ -253,8 +266,8 @@ class Desktop(abc.ABC):
         try:
             code = self.game.wait(timeout=WAIT)
         except subprocess.TimeoutExpired:
-            raise Failure("the game did not end within %.0f s after %s; windows: %s"
-                          % (WAIT, after, self.windows()))
+            raise Failure("the game did not end within %.0f s after %s; windows: %s; its threads:\n%s"
+                          % (WAIT, after, self.windows(), thread_stacks(self.game.pid)))
         print("the game ended with exit code %d after %s" % (code, after))
         return code
 
@@ -458,7 +471,7 @@ def run(backend, case, args):
             print("FAIL %s_%s: %s" % (backend.NAME, case.name, failure), file=sys.stderr)
             known_abort = bool(backend.KNOWN_ABORT and desk and desk.aborted_by_known_fault())
             if attempt == 1 and known_abort:
-                print("NOTE %s_%s: the game was aborted by %s; running the case once more"
+                print("NOTE %s_%s: the game met the known fault %s; running the case once more"
                       % (backend.NAME, case.name, backend.KNOWN_ABORT), file=sys.stderr)
                 continue
             return 1

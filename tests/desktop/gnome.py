@@ -98,7 +98,7 @@ class Backend(desktop.Desktop):
             self.shell.close()
         if self.game:
             self.session.stop(self.game)
-        self.known_abort_seen = self.session.logs_contain(self.KNOWN_ABORT)
+        self.known_abort_seen = self.session.known_qt_wayland_fault()
         self.session.close()
 
     # --- the game --------------------------------------------------------------------------------

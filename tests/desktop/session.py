@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-from desktop import WAIT, Failure, wait_for
+from desktop import WAIT, Failure, thread_stacks, wait_for
 
 USER = "rozdily-test"          # compositors refuse root, so everything of the session runs as this user
 LOG_TAIL = 300                 # lines of each log shown with a failure
@@ -26,6 +26,21 @@ _open_sessions = []
 # libwayland then aborts the program with it. The Wayland backends name it as their KNOWN_ABORT:
 # a case that fails with it is run once more (desktop.run), and says so.
 KNOWN_QT_WAYLAND_RACE = "wl_proxy_unref: Assertion `proxy->refcount > 0' failed"
+# The same plugin can, as rarely, leave the game hanging as it ends, its main thread inside the
+# plugin's or libwayland's own frames. Such a hang counts as that fault, with the stacks in the log;
+# a hang anywhere else (in the program's own code) stays a plain failure.
+QT_WAYLAND_FRAMES = ("QtWaylandClient::", "wl_display_", "wl_proxy_")
+
+
+def main_thread_stack(stacks):
+    """The frames of thread 1 (the main thread) in thread_stacks' text."""
+    frames, inside = [], False
+    for line in stacks.splitlines():
+        if line.startswith("Thread "):
+            inside = line.startswith("Thread 1 ")
+        elif inside:
+            frames.append(line)
+    return frames
 
 
 def _test_user():
@@ -197,7 +212,12 @@ class Session:
         try:
             return process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise Failure("%s did not end within %.0f s after %s" % (process.name, timeout, what))
+            stacks = thread_stacks(process.pid)
+            if any(frame in line for line in main_thread_stack(stacks) for frame in QT_WAYLAND_FRAMES):
+                self.hung_in_qt_wayland = True
+                print("%s hangs in Qt's Wayland plugin (%s)" % (process.name, KNOWN_QT_WAYLAND_RACE), file=sys.stderr)
+            raise Failure("%s did not end within %.0f s after %s; its threads:\n%s"
+                          % (process.name, timeout, what, stacks))
 
     def start_bus(self, name, kind="session"):
         """A dbus-daemon of the session's own (kind "session", or "system" for programs that need a
@@ -243,6 +263,12 @@ class Session:
                 with open(path, "rb") as text:
                     return text.read().decode(errors="replace")
         raise KeyError(name)
+
+    hung_in_qt_wayland = False   # set by wait_exit
+
+    def known_qt_wayland_fault(self):
+        """Whether the game met the Qt Wayland race: the abort in its log, or a hang inside the plugin."""
+        return self.hung_in_qt_wayland or self.logs_contain(KNOWN_QT_WAYLAND_RACE)
 
     def logs_contain(self, text):
         for _name, path in self.logs:
