@@ -42,6 +42,9 @@ private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
     QString program_;
+    // As the program was started: what it sets for Qt afterwards (a stand-in runtime directory,
+    // say) is not what the player asked Qt to try.
+    QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
     QtMessageHandler previous_ = nullptr;
     bool reached_ = false;
     QList<HeldMessage> held_;

@@ -1,7 +1,7 @@
 // Checks that the program starts with Qt's own font handling, and says so once, when its own font set cannot be made.
 #include "support/GameFixture.h"
 
-#include "PrivateFontSet.h"
+#include "linux/FontconfigCalls.h"
 #include "TApplication.h"
 #include "TLabel.h"
 #include "Unit2.h"

@@ -1,4 +1,5 @@
 // The program's own font set on Linux: a fontconfig configuration that holds only the embedded faces.
+#include "FontconfigCalls.h"
 #include "PrivateFontSet.h"
 
 #include "FontRegistration.h"
@@ -65,6 +66,11 @@ FontconfigCalls FontconfigCalls::Real()
 
 // fontconfig's rendering rules are the set's own, read when Qt first draws a text.
 void PrivateFontSet::BeforeApplication() { }
+
+bool PrivateFontSet::Install(const QStringList& faces)
+{
+    return Install(faces, FontconfigCalls::Real());
+}
 
 bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& calls)
 {

@@ -17,13 +17,6 @@ constexpr char FontEngineOption[] = "fontengine=freetype";
 
 } // namespace
 
-// Qt registers faces given from memory with AddFontMemResourceEx, which makes them private to the
-// process and lists them to no other program; Windows takes no user rules for fonts.
-FontconfigCalls FontconfigCalls::Real()
-{
-    return {};
-}
-
 void PrivateFontSet::BeforeApplication()
 {
     // QT_QPA_PLATFORM names the platform plugin and its options, separated by colons. A choice of
@@ -37,7 +30,9 @@ void PrivateFontSet::BeforeApplication()
     qputenv("QT_QPA_PLATFORM", platform + ':' + FontEngineOption);
 }
 
-bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
+// Qt registers faces given from memory with AddFontMemResourceEx, which makes them private to the
+// process and lists them to no other program; Windows takes no user rules for fonts.
+bool PrivateFontSet::Install(const QStringList& faces)
 {
     static const bool registered = [&faces] {
         QStringList families;
