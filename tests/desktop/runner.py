@@ -2,8 +2,8 @@
 it plays, and its command line (run.py).
 
 CTest registers `<backend>_<scenario>` only for the scenarios `run.py --list BACKEND` names
-(tests/desktop/CMakeLists.txt); a case a backend raises Unable in ends with SKIP_CODE and the reason,
-which CTest reports as skipped. Adding a backend: its module here (desktop.py says what it implements),
+(tests/desktop/CMakeLists.txt); a case in which the backend raises Unable ends with SKIP_CODE and
+the reason, which CTest reports as skipped. Adding a backend: its module here (desktop.py says what it implements),
 its name in BACKENDS, one rozdily_add_desktop_cases() call in CMakeLists.txt.
 
 The command line: run.py --backend NAME --executable GAME --decoder DECODER --pictures DIR [the
