@@ -4,7 +4,7 @@ descriptors, signalled at once, with signals ignored or a runtime directory miss
 a core or a hang.
 
 Usage: hostile_start.py CASE EXECUTABLE, CASE one of: address_space, descriptors, early_signals,
-inherited_signals, runtime_directory."""
+inherited_signals, runtime_directory, stalled_window_system."""
 
 import os
 import shutil
@@ -261,8 +261,26 @@ def runtime_directory(desk, scratch):
         print("%s: played, made nothing, wrote nothing" % row)
 
 
+def stalled_window_system(desk, scratch):
+    """The X server stops answering (stopped, as a hung or swapped-out server is) while the game plays:
+    its end sequence, which asks the server, never returns, and SIGTERM still ends it with 0."""
+    server = next(process for process in desk.processes if process.name == "Xvfb")
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        row = "%s to a game whose X server stopped" % signal.Signals(number).name
+        game = launch(desk, scratch, signal.Signals(number).name)
+        expect(shown_or_ended(desk, game), "the game did not start: %r" % errors(game))
+        server.send_signal(signal.SIGSTOP)
+        try:
+            game.send_signal(number)
+            code = ended_within(game, ENDING, "of %s" % row)
+        finally:
+            server.send_signal(signal.SIGCONT)
+        expect(code == 0, "%s: %s, not 0" % (row, described(code)))
+        print("%s: 0" % row)
+
+
 CASES = {case.__name__: case for case in (address_space, descriptors, early_signals, inherited_signals,
-                                          runtime_directory)}
+                                          runtime_directory, stalled_window_system)}
 
 
 def main():

@@ -10,9 +10,10 @@
 namespace {
 
 constexpr int HandledSignals[] = { SIGTERM, SIGHUP, SIGINT };
-// How long the event loop has to take up a signal before the process ends without it: a loop
-// blocked inside a call that never returns (a window system that stopped answering, a thread
-// that could not start) must not leave the program deaf to being ended.
+// How long the event loop has to take up a signal, and then the end sequence to finish, before
+// the process ends without them: a loop blocked inside a call that never returns (a window system
+// that stopped answering, a thread that could not start) must not leave the program deaf to being
+// ended. Together they stay within two seconds.
 constexpr unsigned WatchdogSeconds = 1;
 
 // A signal handler may do almost nothing safely: these are plain flags and a pipe, set up before
@@ -98,9 +99,10 @@ TerminationSignals::TerminationSignals()
         return;
     platform_->notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(platform_->notifier, &QSocketNotifier::activated, this, [this] {
-        // The loop has answered: the program ends through its own end sequence now.
-        watchdogArmed = 0;
-        ::alarm(0);
+        // The loop has answered: the end sequence, which talks to the window system in turn, has
+        // its own second from now.
+        watchdogArmed = 1;
+        ::alarm(WatchdogSeconds);
         char bytes[16];
         ssize_t count = 0;
         while ((count = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0)
@@ -112,6 +114,9 @@ TerminationSignals::TerminationSignals()
 
 TerminationSignals::~TerminationSignals()
 {
-    // With no reader left a signal ends the program at once again.
+    // The windows are gone by now (the application destroys them first), and with no reader left a
+    // signal ends the program at once again: what remains of the end needs no watchdog.
     readerAttached = 0;
+    watchdogArmed = 0;
+    ::alarm(0);
 }
