@@ -1,4 +1,4 @@
-// Ends the program with one line of its own when the machine leaves it too few descriptors, too little memory or no thread.
+// Ends the program with one line of its own when it has too few descriptors, too little memory or no thread.
 #pragma once
 
 // Qt and the libraries below it do not survive running out of these: a thread that cannot start

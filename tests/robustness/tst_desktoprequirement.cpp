@@ -199,7 +199,8 @@ void DesktopRequirementTest::libraryOutputHeldUntilReached()
         WriteDirectly("after\n");
     }
     QCOMPARE(whileTrying, QByteArray());
-    QCOMPARE(standardError.Text(), QByteArray("Authorization required, but no authorization protocol specified\n\nafter\n"));
+    QCOMPARE(
+        standardError.Text(), QByteArray("Authorization required, but no authorization protocol specified\n\nafter\n"));
 }
 
 QTEST_APPLESS_MAIN(DesktopRequirementTest)

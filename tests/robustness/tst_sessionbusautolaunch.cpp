@@ -33,7 +33,8 @@ void SessionBusAutolaunchTest::override_data()
     // Every address that would autolaunch, however written, keeps only what does not.
     QTest::newRow("autolaunch alone") << QByteArrayLiteral("autolaunch:") << false << false << disabled;
     QTest::newRow("autolaunch alone beside a user bus") << QByteArrayLiteral("autolaunch:") << true << true << userBus;
-    QTest::newRow("autolaunch with a scope") << QByteArrayLiteral("autolaunch:scope=*user") << true << false << disabled;
+    QTest::newRow("autolaunch with a scope")
+        << QByteArrayLiteral("autolaunch:scope=*user") << true << false << disabled;
     QTest::newRow("autolaunch after a socket that is gone")
         << QByteArrayLiteral("unix:path=/nonexistent/bus;autolaunch:") << false << false
         << QByteArrayLiteral("unix:path=/nonexistent/bus");
@@ -41,12 +42,13 @@ void SessionBusAutolaunchTest::override_data()
                                       << QByteArrayLiteral("unix:path=/run/bus");
     QTest::newRow("autolaunch in capitals") << QByteArrayLiteral("AUTOLAUNCH:") << false << false << disabled;
     QTest::newRow("autolaunch in mixed case") << QByteArrayLiteral("AutoLaunch:") << false << false << disabled;
-    QTest::newRow("autolaunch with spaces around") << QByteArrayLiteral("  autolaunch :  ") << false << false << disabled;
+    QTest::newRow("autolaunch with spaces around")
+        << QByteArrayLiteral("  autolaunch :  ") << false << false << disabled;
     QTest::newRow("autolaunch after a space and a semicolon")
         << QByteArrayLiteral("unix:path=/nonexistent/bus; autolaunch:") << false << false
         << QByteArrayLiteral("unix:path=/nonexistent/bus");
-    QTest::newRow("autolaunch twice with an empty entry") << QByteArrayLiteral("autolaunch:;;autolaunch:") << false
-                                                          << false << disabled;
+    QTest::newRow("autolaunch twice with an empty entry")
+        << QByteArrayLiteral("autolaunch:;;autolaunch:") << false << false << disabled;
     QTest::newRow("autolaunch without its colon") << QByteArrayLiteral("autolaunch") << false << false << disabled;
     QTest::newRow("a transport that only begins like it")
         << QByteArrayLiteral("autolaunchx:") << false << false << untouched;

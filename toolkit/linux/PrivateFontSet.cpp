@@ -1,6 +1,7 @@
 // The program's own font set on Linux: a fontconfig configuration that holds only the embedded faces.
-#include "FontconfigCalls.h"
 #include "PrivateFontSet.h"
+
+#include "FontconfigCalls.h"
 
 #include "FontRegistration.h"
 

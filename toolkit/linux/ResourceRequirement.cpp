@@ -1,4 +1,4 @@
-// Ends the program with one line of its own when the limits of the process leave it too few descriptors, too little memory or no thread.
+// Ends the program with one line of its own when the limits of the process leave it too little to run.
 #include "ResourceRequirement.h"
 
 #include "ProgramEnd.h"
@@ -70,8 +70,8 @@ void CheckDescriptors()
             "needs %d",
             static_cast<unsigned long long>(limit.rlim_cur), free, DescriptorsNeeded);
     else
-        std::snprintf(line, sizeof line, "cannot start: it can open only %d more files, and needs %d", free,
-            DescriptorsNeeded);
+        std::snprintf(
+            line, sizeof line, "cannot start: it can open only %d more files, and needs %d", free, DescriptorsNeeded);
     ProgramEnd::WithLine(line);
 }
 
@@ -91,7 +91,8 @@ void CheckAddressSpace()
             "MiB more than it has when it starts)",
             static_cast<unsigned long long>(limit.rlim_cur / MiB), AddressSpaceNeeded / MiB);
     else
-        std::snprintf(line, sizeof line, "cannot start: not enough memory (it needs %zu MiB more than it has when it starts)",
+        std::snprintf(line, sizeof line,
+            "cannot start: not enough memory (it needs %zu MiB more than it has when it starts)",
             AddressSpaceNeeded / MiB);
     ProgramEnd::WithLine(line);
 }

@@ -1,5 +1,4 @@
-// The program's own font set on Windows: the embedded faces registered for this process alone, drawn by Qt's FreeType
-// engine.
+// The program's own font set on Windows: the embedded faces registered for this process alone, drawn by FreeType.
 #include "PrivateFontSet.h"
 
 #include "FontRegistration.h"
