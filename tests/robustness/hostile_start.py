@@ -29,6 +29,7 @@ START = 20.0
 # How soon a termination signal must end the game, whatever it is doing.
 ENDING = 2.0
 LOADER_FAILURE = "error while loading shared libraries"
+PLATFORM_PLUGIN = "libqxcb.so"
 
 
 class Args:
@@ -198,15 +199,30 @@ def descriptors(desk, scratch):
     expect(outcome == "plays", "the game did not play with 16 descriptors")
 
 
+def mapped(pid, library):
+    try:
+        with open("/proc/%d/maps" % pid) as maps:
+            return library in maps.read()
+    except OSError:
+        return False
+
+
 def early_signals(desk, scratch):
     """SIGTERM, SIGHUP and SIGINT so soon after the start that the game has made nothing yet: status 0.
     The first milliseconds belong to the system's loader, which maps and links the libraries before any
-    line of the program runs (up to about 10 ms on a loaded machine): a signal there ends any program with
-    the signal's default effect, so the rows begin after it."""
-    for delay in (20, 50, 100):
+    line of the program runs (5 to 15 ms of processor time here, far more wall time on a loaded machine, and
+    more again under the sanitizers' runtime): a signal there ends any program with the signal's default
+    effect. So the clock starts where an observer sees the program itself at work, whatever the load: as Qt
+    loads its window-system plugin, while the application object is being made."""
+    for delay in (0, 10, 20, 50):
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            row = "%s at %d ms" % (signal.Signals(number).name, delay)
-            game = launch(desk, scratch, row.replace(" ", "-"))
+            row = "%s %d ms after Qt loaded its platform plugin" % (signal.Signals(number).name, delay)
+            game = launch(desk, scratch, "%s-%d" % (signal.Signals(number).name, delay))
+            deadline = time.monotonic() + START
+            while not mapped(game.pid, PLATFORM_PLUGIN):
+                expect(game.poll() is None, "%s: the game ended before it loaded %s" % (row, PLATFORM_PLUGIN))
+                expect(time.monotonic() < deadline, "%s: the game never loaded %s" % (row, PLATFORM_PLUGIN))
+                time.sleep(0.0002)
             time.sleep(delay / 1000)
             game.send_signal(number)
             code = ended_within(game, ENDING, "of %s" % row)
