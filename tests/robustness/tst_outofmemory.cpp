@@ -109,8 +109,8 @@ void OutOfMemoryTest::ends()
     if (crashes)
         return;
     QCOMPARE(process.exitCode(), exitCode);
-    if (!standardError.isEmpty())
-        QCOMPARE(error, standardError);
+    // Qt may have warned of its environment before: the program's own line is the last.
+    QVERIFY2(error.endsWith(standardError), error.constData());
     QCOMPARE(process.readAllStandardOutput(), standardOutput);
 }
 
