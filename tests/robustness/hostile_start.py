@@ -98,14 +98,14 @@ def shown_or_ended(desk, game):
     raise Failure("neither a window nor an end within %.0f s; the game's threads:\n%s" % (START, stacks))
 
 
-def refused(game, row):
+def refused(game, row, executable):
     """Checks the end of a start that did not play: one line of the program's own and exit status 1."""
     code = game.wait()
     text = errors(game)
     expect(code == 1, "%s: %s, neither playing nor exit status 1; it wrote: %r" % (row, described(code), text))
     lines = text.splitlines()
     expect(len(lines) == 1, "%s: %d lines on standard error, not one: %r" % (row, len(lines), text))
-    expect(lines[0].startswith(os.path.basename(desk_executable) + ": "),
+    expect(lines[0].startswith(os.path.basename(executable) + ": "),
            "%s: the line is not the program's own: %r" % (row, lines[0]))
     return lines[0]
 
@@ -123,22 +123,18 @@ def start_row(desk, scratch, row, prefix=(), env_changes=None):
     if shown_or_ended(desk, game):
         play(desk, game, row)
         return "plays"
-    return refused(game, row)
+    return refused(game, row, desk.args.executable)
 
 
 def terminated_row(desk, scratch, row, prefix=(), env_changes=None):
-    """The same start ended by SIGTERM while it runs: once its window is shown, or, where it refuses to
-    start, as soon as it runs. Never a signal's death or a hang: exit status 0 within ENDING seconds,
-    or its own line and 1 where it had ended by itself before the signal came."""
+    """The same start ended by SIGTERM once its window is shown: exit status 0 within ENDING seconds, never
+    a signal's death or a hang. A start that refuses ends by itself with its line, within milliseconds of
+    its first line (the signals of that moment are early_signals' rows)."""
     game = launch(desk, scratch, row.replace(" ", "-") + "-term", prefix, env_changes)
-    time.sleep(0.02)
-    playing = shown_or_ended(desk, game) if game.poll() is None else False
-    if game.poll() is not None:
-        return refused(game, row + ", before SIGTERM")
+    if not shown_or_ended(desk, game):
+        return refused(game, row + ", before a signal could come", desk.args.executable)
     game.send_signal(signal.SIGTERM)
     code = ended_within(game, ENDING, "of SIGTERM (%s)" % row)
-    if code == 1 and not playing:
-        return refused(game, row + ", ending by itself as SIGTERM came")
     expect(code == 0, "%s: %s after SIGTERM, not 0; it wrote: %r" % (row, described(code), errors(game)))
     return "0 after SIGTERM"
 
@@ -300,13 +296,12 @@ CASES = {case.__name__: case for case in (address_space, descriptors, early_sign
 
 
 def main():
-    global desk_executable
     if len(sys.argv) != 3 or sys.argv[1] not in CASES:
         raise SystemExit(__doc__)
-    desk_executable = os.path.abspath(sys.argv[2])
+    executable = os.path.abspath(sys.argv[2])
     scratch = tempfile.mkdtemp(prefix="rozdily-hostile-")
     try:
-        with x11.Backend(Args(desk_executable), desktop.Setup()) as desk:
+        with x11.Backend(Args(executable), desktop.Setup()) as desk:
             CASES[sys.argv[1]](desk, scratch)
     except desktop.Unable as inability:
         print("SKIP: %s" % inability)
