@@ -28,8 +28,9 @@ constexpr std::size_t AddressSpaceNeeded = std::size_t { 64 } << 20;
 
 constexpr std::size_t MiB = std::size_t { 1 } << 20;
 
-// How many more descriptors the process can open now, counted up to wanted; -1 where it cannot tell.
-int FreeDescriptors(int wanted)
+// How many more descriptors the process can open now, counted up to the number it needs; -1 where
+// it cannot tell.
+int FreeDescriptors()
 {
     int opened[DescriptorsNeeded];
     int count = 0;
@@ -37,7 +38,7 @@ int FreeDescriptors(int wanted)
     if (first < 0)
         return errno == EMFILE || errno == ENFILE ? 0 : -1;
     opened[count++] = first;
-    while (count < wanted) {
+    while (count < DescriptorsNeeded) {
         const int next = ::fcntl(first, F_DUPFD_CLOEXEC, 0);
         if (next < 0)
             break;
@@ -50,7 +51,7 @@ int FreeDescriptors(int wanted)
 
 void CheckDescriptors()
 {
-    int free = FreeDescriptors(DescriptorsNeeded);
+    int free = FreeDescriptors();
     rlimit limit {};
     if (free >= 0 && free < DescriptorsNeeded && ::getrlimit(RLIMIT_NOFILE, &limit) == 0
         && limit.rlim_cur < limit.rlim_max) {
@@ -59,7 +60,7 @@ void CheckDescriptors()
         rlimit raised = limit;
         raised.rlim_cur = wanted < limit.rlim_max ? wanted : limit.rlim_max;
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            free = FreeDescriptors(DescriptorsNeeded);
+            free = FreeDescriptors();
     }
     if (free < 0 || free >= DescriptorsNeeded)
         return;
