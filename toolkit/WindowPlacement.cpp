@@ -235,8 +235,6 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == window_->windowHandle() && event->type() == QEvent::Expose
         && window_->windowHandle()->isExposed()) {
-        // Qt paints and flushes an exposed window while it handles the expose, so once that
-        // event is done the first frame is on its way to the screen.
         ApplyOuterSize();
         if (firstFramePending_)
             WindowSystem::AfterFrameShown(this, [this] { FirstFramePainted(); });
