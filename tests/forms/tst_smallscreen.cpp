@@ -13,14 +13,8 @@ class SmallScreenTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { fixture_ = std::make_unique<GameFixture>(); }
-    void cleanup() { fixture_.reset(); }
-
     void evaluationKeepsTheWidth_data();
     void evaluationKeepsTheWidth();
-
-private:
-    std::unique_ptr<GameFixture> fixture_;
 };
 
 void SmallScreenTest::initTestCase()
@@ -43,6 +37,7 @@ void SmallScreenTest::evaluationKeepsTheWidth()
 {
     QFETCH(QString, window);
     QFETCH(QStringList, found);
+    const GameFixture fixture;
     TForm* form = GameFixture::Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
     QCoreApplication::processEvents();
