@@ -29,10 +29,11 @@ def read_hot_spots():
 
 # Rectangles (left, top, width, height) in the game's layout pixels of a window's client area, as the
 # layouts store them; the hot spots' from the golden table, with the centre of the difference under each.
+GOLDEN_HOT_SPOTS = read_hot_spots()
 HOT_SPOTS = {caption: {spot["name"]: (spot["left"], spot["top"], spot["width"], spot["height"]) for spot in spots}
-             for caption, spots in read_hot_spots().items()}
+             for caption, spots in GOLDEN_HOT_SPOTS.items()}
 DIFFERENCE_CENTRES = {caption: {spot["name"]: (spot["differenceCentre"]["x"], spot["differenceCentre"]["y"])
-                                for spot in spots} for caption, spots in read_hot_spots().items()}
+                                for spot in spots} for caption, spots in GOLDEN_HOT_SPOTS.items()}
 BUTTON1 = (512, 384, 105, 41)                                      # Hodnocení
 BUTTON2 = {FIRST: (512, 648, 105, 33), SECOND: (512, 656, 105, 33)}   # Další obrázek, Konec
 # Where the found and not-found numbers appear once evaluated (wide enough for any digit).
@@ -924,8 +925,6 @@ INSTRUCTION_TEXTS = {"Label1": "Hledej", "Label2": "rozdíly", "Label3": "(ve dr
 BUTTON2_TEXT = {FIRST: "Další obrázek", SECOND: "Konec"}
 EVALUATION_LABELS = ("Label13", "Label14", "Label15", "Label16")
 ROLES = {"Image": "image", "Label": "label", "Button": "push button"}   # by the layout name's stem
-NAME_CHANGE = "object:property-change:accessible-name"
-SHOWING_CHANGE = "object:state-changed:showing"
 
 
 def heard_texts(caption, marked=(), found=None):
@@ -971,9 +970,9 @@ def read_and_play(desk, reader, caption, marking, by_actions):
     # showing, from events: without them it would go on saying nothing.
     for name in list(marking) + list(EVALUATION_LABELS):
         text = expected[name]
-        reader.wait(lambda: reader.heard(NAME_CHANGE, 0, text), "the name change of %s to %r" % (name, text))
-        reader.wait(lambda: reader.heard(SHOWING_CHANGE, 1, text), "%s (%r) announced as showing" % (name, text))
-    reader.announced.clear()
+        reader.wait(lambda: reader.heard_renamed(text), "the name change of %s to %r" % (name, text))
+        reader.wait(lambda: reader.heard_shown(text), "%s (%r) announced as showing" % (name, text))
+    reader.forget_events()
     return nodes
 
 

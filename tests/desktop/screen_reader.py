@@ -11,7 +11,8 @@ from desktop import WAIT, Failure
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # Qt's bridge then reports to the accessibility bus without waiting for a screen reader to ask.
 GAME_ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
-EVENTS = ("object:property-change:accessible-name", "object:state-changed:showing")
+RENAMED = "object:property-change:accessible-name"
+SHOWN = "object:state-changed:showing"
 APPLICATION = "rozdily"
 
 
@@ -23,7 +24,7 @@ class Reader:
 
     def __init__(self, spawn, session_bus, wait):
         from gi.repository import Gio, GLib
-        self._gio, self._glib = Gio, GLib
+        self._glib = GLib
         self._desktop_wait = wait
         self.announced = []   # (event type, detail1, the source's name) of every event heard
         self._registry = None
@@ -47,7 +48,7 @@ class Reader:
             None, None)
         import pyatspi
         self._atspi = pyatspi
-        pyatspi.Registry.registerEventListener(self._hear, *EVENTS)
+        pyatspi.Registry.registerEventListener(self._hear, RENAMED, SHOWN)
 
     game_env = GAME_ENV
 
@@ -71,9 +72,16 @@ class Reader:
             return condition()
         return self._desktop_wait(check, what, timeout)
 
-    def heard(self, kind, detail, name):
-        """Whether an event of that type, detail1 and source name has arrived."""
-        return (kind, detail, name) in self.announced
+    def heard_renamed(self, name):
+        """Whether the event that a control's name has changed has told of this name."""
+        return (RENAMED, 0, name) in self.announced
+
+    def heard_shown(self, name):
+        """Whether the event that a control is now showing has come from one of this name."""
+        return (SHOWN, 1, name) in self.announced
+
+    def forget_events(self):
+        self.announced.clear()
 
     # --- the accessibility tree ---------------------------------------------------------------------
 
@@ -143,6 +151,8 @@ class Reader:
 
     def close(self):
         """Ends the registry daemon by its pid; the backend ends the launcher, and with it its bus."""
+        for bus in (self._a11y_bus, self._bus):
+            bus.close_sync(None)
         if self._registry:
             try:
                 os.kill(self._registry, signal.SIGTERM)
