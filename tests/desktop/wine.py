@@ -70,6 +70,7 @@ class Backend(x11.Backend):
         desktop.XFT_DPI: "Xft.dpi is X11's setting; Windows' own, LogPixels, is what the scale cases set",
         desktop.PROCESS_MAPS: "the game is a Windows program inside Wine's loader: its platform plugin is linked in",
         desktop.CLIENT_LOG: "the game's output is read only once it has ended",
+        desktop.SCREEN_READER: "the Windows build speaks UI Automation, which Wine does not bridge to AT-SPI",
     }
     OPTIONS = {"--wine": "the wine program",
                "--wine-prefix": "the run's template Wine prefix, copied for each case",
