@@ -36,7 +36,10 @@ QSize WindowPlacement::ClientSize(const QSize& outer, const QMargins& frame, con
     QSize client = outer.shrunkBy(around);
     // A window larger than its screen's work area would open with its caption or its bottom
     // out of reach; cut, it shows the scroll bars of any window too small for its controls.
-    if (area) {
+    if (area && !area->framed) {
+        // Without a frame the work area holds the client area alone, and nothing is rounded.
+        client = client.boundedTo(area->size);
+    } else if (area) {
         QSize room = area->size.shrunkBy(frame.isNull() ? UnknownFrameAllowance : frame);
         // At a fractional ratio the work area and the frame reach the program rounded to
         // logical pixels, each by up to a pixel: two spare keep the frame inside the work area.
@@ -53,6 +56,10 @@ WindowPlacement::WindowPlacement(QWidget* window, std::function<void()> makeNati
     , makeNative_(std::move(makeNative))
 {
     window_->installEventFilter(this);
+    // Where the window system draws no frame, Qt would draw one of its own inside the page: for
+    // any window that keeps the title hint, frameless or not, which a top-level widget has by default.
+    if (!WindowSystem::FramesWindows())
+        window_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
 }
 
 void WindowPlacement::SetOuterSize(const QSize& outer)
@@ -65,7 +72,7 @@ QSize WindowPlacement::ClientSizeOn(const QMargins& frame, const QScreen* on) co
 {
     std::optional<WorkArea> area;
     if (on)
-        area = WorkArea { on->availableGeometry().size(), on->devicePixelRatio() };
+        area = WorkArea { on->availableGeometry().size(), on->devicePixelRatio(), WindowSystem::FramesWindows() };
     return ClientSize(outerSize_, frame, area);
 }
 
@@ -112,6 +119,7 @@ void WindowPlacement::SetVisible(bool visible)
     window_->showNormal();
     window_->raise();
     window_->activateWindow();
+    WindowSystem::Shown(*window_->windowHandle());
 }
 
 std::vector<WindowPlacement*> WindowPlacement::CompanionPlacements() const

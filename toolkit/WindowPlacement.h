@@ -18,10 +18,12 @@ class QWidget;
 class WindowPlacement : public QObject {
     Q_OBJECT
 public:
-    // The room a screen gives a window: its work area in logical pixels and its pixel ratio.
+    // The room a screen gives a window: its work area in logical pixels and its pixel ratio, and
+    // whether the window system puts a frame around the window inside it (a browser page does not).
     struct WorkArea {
         QSize size;
         qreal ratio = 1.0;
+        bool framed = true;
     };
 
     // The window's size without its frame, for a window of this outer size and a frame of these

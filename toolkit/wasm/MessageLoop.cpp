@@ -1,0 +1,59 @@
+// The message loop in a browser page: the page's own, which Qt hands control to; the program's end and its error box go to the page.
+#include "MessageLoop.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <emscripten.h>
+#include <utility>
+
+namespace {
+
+// What runs once the program is asked to end; empty while no loop runs.
+std::function<int()> whenEnded;
+bool ending = false;
+
+// The page's script (its Module object) shows the box; without it the text goes to the console,
+// which is where an unexpected error in a page is looked for.
+EM_JS(void, rozdily_show_error_box, (const char* caption, const char* message), {
+    const captionText = UTF8ToString(caption);
+    const messageText = UTF8ToString(message);
+    if (typeof Module.rozdilyErrorBox === 'function')
+        Module.rozdilyErrorBox(captionText, messageText);
+    else
+        console.error(captionText + ': ' + messageText);
+});
+
+void End(void*)
+{
+    const int status = std::exchange(whenEnded, {})();
+    // Ends the runtime for good: no callback of Qt's runs after this, and the page learns the
+    // status through the module's quit hook.
+    emscripten_force_exit(status);
+}
+
+} // namespace
+
+int MessageLoop::Run(std::function<int()> ended)
+{
+    whenEnded = std::move(ended);
+    // Qt starts the page's loop and unwinds to the browser by a JavaScript exception: this call
+    // never returns, and the frames below main's are not kept. Nothing may therefore use the event
+    // loop object Qt made in it: not QCoreApplication::exit, not a nested loop.
+    QCoreApplication::exec();
+    return 0;
+}
+
+void MessageLoop::Quit()
+{
+    if (!whenEnded || ending)
+        return;
+    ending = true;
+    // Outside Qt's event handling, as on the desktops after the loop has returned: the handler
+    // that asked runs to its end first.
+    emscripten_async_call(End, nullptr, 0);
+}
+
+void MessageLoop::ShowCriticalBox(QWidget*, const QString& caption, const QString& message)
+{
+    rozdily_show_error_box(caption.toUtf8().constData(), message.toUtf8().constData());
+}
