@@ -47,14 +47,21 @@
     show('failed', text, detail, Texts.reload);
   }
 
-  // The program's end, whatever asked for it; status is its exit status (0: an ordinary end).
+  // The last error the program showed, which an end for want of a window explains.
+  let lastError = '';
+
+  // The program's end, whatever asked for it; status is its exit status (0: an ordinary end). An
+  // error box still open stays over the end page until the player has read it.
   function ended(status) {
     if (body.dataset.state === 'ended')
       return;
-    if (errorBox.open)
-      errorBox.close();
     body.dataset.exitStatus = String(status);
-    show('ended', status === 0 ? Texts.ended : Texts.endedWithError, '', Texts.playAgain);
+    if (status === 0)
+      show('ended', Texts.ended, '', Texts.playAgain);
+    else
+      show('ended', Texts.endedWithError, lastError, Texts.playAgain);
+    if (errorBox.open)
+      document.getElementById('error-box-ok').focus();
   }
 
   // What a failure says depends on when it comes: before the first window, the files are at fault.
@@ -76,6 +83,7 @@
   // wait inside the program for the box to close, so the box is the page's, and play goes on
   // once it is dismissed.
   function showErrorBox(caption, text) {
+    lastError = text;
     document.getElementById('error-box-caption').textContent = caption;
     document.getElementById('error-box-text').textContent = text;
     if (!errorBox.open)
@@ -86,7 +94,10 @@
     errorBox.close();
   });
   errorBox.addEventListener('close', function () {
-    canvas.focus();
+    if (body.dataset.state === 'running')
+      canvas.focus();
+    else if (!messageAction.hidden)
+      messageAction.focus();
   });
 
   function start() {
@@ -96,6 +107,8 @@
     }
     window.createQtAppInstance({
       qtContainerElements: [canvas],
+      // The program's name, as its file is named: its title, which captions its error box.
+      thisProgram: 'rozdily',
       locateFile: function (path) {
         return path;
       },
@@ -114,8 +127,11 @@
       },
       rozdilyWindowShown: function (caption) {
         document.title = caption;
-        if (body.dataset.state === 'loading')
+        if (body.dataset.state === 'loading') {
           show('running', '', '', null);
+          // The keys go to the game's screen from the start, as to a desktop window that opens active.
+          canvas.focus();
+        }
       },
       rozdilyErrorBox: showErrorBox,
     }).catch(failure);
