@@ -1,4 +1,4 @@
-// The message loop in a browser page: the page's own, which Qt hands control to; the program's end and its error box go to the page.
+// The message loop in a browser page, which is the page's own; the program's end and its error box go to the page.
 #include "MessageLoop.h"
 
 #include <QCoreApplication>
@@ -14,6 +14,8 @@ bool ending = false;
 
 // The page's script (its Module object) shows the box; without it the text goes to the console,
 // which is where an unexpected error in a page is looked for.
+// JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(void, rozdily_show_error_box, (const char* caption, const char* message), {
     const captionText = UTF8ToString(caption);
     const messageText = UTF8ToString(message);
@@ -22,6 +24,7 @@ EM_JS(void, rozdily_show_error_box, (const char* caption, const char* message), 
     else
         console.error(captionText + ': ' + messageText);
 });
+// clang-format on
 
 void End(void*)
 {

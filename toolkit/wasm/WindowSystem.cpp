@@ -9,6 +9,8 @@ namespace {
 
 // The page's script (its Module object) shows the caption as the page's title; a page without
 // that script still gets the title.
+// JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(void, rozdily_window_shown, (const char* caption), {
     const text = UTF8ToString(caption);
     if (typeof Module.rozdilyWindowShown === 'function')
@@ -16,6 +18,7 @@ EM_JS(void, rozdily_window_shown, (const char* caption), {
     else
         document.title = text;
 });
+// clang-format on
 
 } // namespace
 
