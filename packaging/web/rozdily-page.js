@@ -127,6 +127,8 @@
       },
       rozdilyWindowShown: function (caption) {
         document.title = caption;
+        // Qt 6.4 tells screen readers nothing of what it draws in a page: they hear the caption.
+        canvas.setAttribute('aria-label', caption);
         if (body.dataset.state === 'loading') {
           show('running', '', '', null);
           // The keys go to the game's screen from the start, as to a desktop window that opens active.
