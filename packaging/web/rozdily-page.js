@@ -3,7 +3,7 @@
 
 (function () {
   const body = document.body;
-  const canvas = document.getElementById('screen');
+  let canvas = document.getElementById('screen');
   const messageText = document.getElementById('message-text');
   const messageDetail = document.getElementById('message-detail');
   const messageAction = document.getElementById('message-action');
@@ -38,12 +38,21 @@
     window.location.reload();
   });
 
+  // Once the program has ended or failed, no event may reach it any more: its screen is
+  // replaced by a bare copy, without the listeners Qt put on it.
+  function retireScreen() {
+    const bare = canvas.cloneNode(false);
+    canvas.replaceWith(bare);
+    canvas = bare;
+  }
+
   // Whatever fails after the program has ended changes nothing: the end stands.
   function fail(text, detail) {
     if (body.dataset.state === 'ended' || body.dataset.state === 'failed')
       return;
     if (errorBox.open)
       errorBox.close();
+    retireScreen();
     show('failed', text, detail, Texts.reload);
   }
 
@@ -56,6 +65,7 @@
     if (body.dataset.state === 'ended')
       return;
     body.dataset.exitStatus = String(status);
+    retireScreen();
     if (status === 0)
       show('ended', Texts.ended, '', Texts.playAgain);
     else
