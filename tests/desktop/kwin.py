@@ -37,6 +37,7 @@ class Backend(desktop.Desktop):
         desktop.XFT_DPI: "Qt reads Xft.dpi only on X11; under Wayland the output scale stands for it (scale-*)",
         desktop.PLACEMENT: "a Wayland client cannot place its windows",
     }
+    OPTIONS = {"--fake-input": "our client of KWin's fake-input protocol"}
 
     def __init__(self, args, setup):
         super().__init__(args, setup)

@@ -24,7 +24,7 @@ _open_sessions = []
 # Qt 6.4's Wayland plugin can, rarely, release one protocol object twice from its event thread and
 # the main thread (a race inside Qt, reported by other Qt programs with this very message);
 # libwayland then aborts the program with it. The Wayland backends name it as their KNOWN_ABORT:
-# a case that fails with it is run once more (desktop.run), and says so.
+# a case that fails with it is run once more (runner.run), and says so.
 KNOWN_QT_WAYLAND_RACE = "wl_proxy_unref: Assertion `proxy->refcount > 0' failed"
 # The same plugin can, as rarely, leave the game hanging as it ends, its main thread inside the
 # plugin's or libwayland's own frames. Such a hang counts as that fault, with the stacks in the log;

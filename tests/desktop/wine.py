@@ -68,6 +68,10 @@ class Backend(x11.Backend):
         desktop.PROCESS_MAPS: "the game is a Windows program inside Wine's loader: its platform plugin is linked in",
         desktop.CLIENT_LOG: "the game's output is read only once it has ended",
     }
+    OPTIONS = {"--wine": "the wine program",
+               "--wine-prefix": "the run's template Wine prefix, copied for each case",
+               "--win32-windows": "our Windows program that lists Windows' own windows",
+               "--linux-executable": "the Linux build, whose pixels the Windows build's must equal"}
     FRAMES = desktop.FRAMES_TOLD
     PLATFORM_PLUGIN = None
     # Wine's own fault, below the game: under load, about one case in forty, a Wine client's

@@ -9,6 +9,7 @@ layout coordinates; each hot spot must then read "X" and the evaluation "5" and 
 
 Run it inside its own D-Bus session (dbus-run-session). Every process it starts it ends by pid.
 """
+import json
 import os
 import shutil
 import signal
@@ -29,12 +30,18 @@ SECOND_ORDER = ["Image1", "Image2", "Label1", "Label2", "Label3", "Label4", "Lab
 INSTRUCTIONS = {"Label1": "Hledej", "Label2": "rozdíly", "Label3": "(ve druhém", "Label4": "obrázku",
                 "Label5": "klikej na místa,", "Label6": "která se liší", "Label7": "od prvního)"}
 HOT_SPOTS = ["Label8", "Label9", "Label10", "Label11", "Label12"]
-# The centre of each difference's box, in lower-drawing pixels, one per hot spot in order.
-DIFFERENCE_CENTRES = {
-    "Obrázek č. 1": [(66, 89), (90, 117), (230, 152), (341, 176), (362, 106)],
-    "Obrázek č. 2": [(178, 191), (128, 122), (256, 327), (341, 48), (82, 173)],
-}
-LOWER_AREA_TOP = 360
+
+
+def read_difference_centres():
+    """The centre of each difference, in layout pixels of the client area, one per hot spot in order,
+    from tests/hot-spots.json, the table the C++ tests and the desktop scenarios read too."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hot-spots.json"), encoding="utf-8") as f:
+        golden = json.load(f)
+    return {caption: [(spot["differenceCentre"]["x"], spot["differenceCentre"]["y"]) for spot in golden[name]]
+            for caption, name in (("Obrázek č. 1", "Form2"), ("Obrázek č. 2", "Form1"))}
+
+
+DIFFERENCE_CENTRES = read_difference_centres()
 TIMEOUT = 20.0
 
 announced = []  # (event type, detail1, source name) of every AT-SPI event heard
@@ -248,12 +255,12 @@ def play_window(app, caption, order, button2, scale, mode):
             fail("client area %dx%d is not at twice the layout's size" % (width, height))
         marks = HOT_SPOTS
         for (x, y), name in zip(DIFFERENCE_CENTRES[caption], HOT_SPOTS):
-            click(left + scale * x, top + scale * (y + LOWER_AREA_TOP))
+            click(left + scale * x, top + scale * y)
             wait_for(name + " marked", lambda node=nodes[name]: showing(node) and node.name == "X")
         found = 5
     else:
         x, y = DIFFERENCE_CENTRES[caption][0]
-        click(left + x, top + y + LOWER_AREA_TOP)
+        click(left + x, top + y)
         marks = HOT_SPOTS[:1]
         found = 1
     # The click leaves the focus on "Hodnocení", so Return evaluates.
