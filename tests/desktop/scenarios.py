@@ -628,17 +628,19 @@ def case_small_screen_evaluation(desk):
         expect((after.width, after.height) == (before.width, before.height), "%s's client area went from %d x %d to "
                "%d x %d" % (caption, before.width, before.height, after.width, after.height))
         left, top, bottom = evaluation_rows[caption]
-        area = (device(left, r), device(top, r), before.width - bar, device(bottom, r))
+        # Left, right, top, bottom in device pixels of the client area; the view ends at the bar.
+        area = (device(left, r), before.width - bar, device(top, r), device(bottom, r))
         stride = before.width * 3
         changed = [(x, y) for y in range(before.height) if before.rgb[y * stride:(y + 1) * stride]
                    != after.rgb[y * stride:(y + 1) * stride] for x in range(before.width)
                    if before.pixel(x, y) != after.pixel(x, y)]
-        outside = [(x, y) for x, y in changed if not (area[0] <= x < area[2] and area[1] <= y < area[3])]
+        outside = [(x, y) for x, y in changed if not (area[0] <= x < area[1] and area[2] <= y < area[3])]
+        where = "%d <= x < %d, %d <= y < %d" % area
         print("measured: %s: %d pixels changed by the evaluation, %d outside %s" % (caption, len(changed),
-                                                                                 len(outside), area))
+                                                                                 len(outside), where))
         expect(changed, "the evaluation changed nothing in %s" % caption)
-        expect(not outside, "the evaluation changed %s outside its labels (%d <= x < %d, %d <= y < %d): %d pixels, "
-               "in the boxes %s" % ((caption,) + area + (len(outside), pixels.changed_boxes(outside, 6)[:5])))
+        expect(not outside, "the evaluation changed %s outside its labels (%s): %d pixels, in the boxes %s"
+               % (caption, where, len(outside), pixels.changed_boxes(outside, 6)[:5]))
     # Tab from "Hodnocení" reaches "Konec", wherever the cut leaves it.
     desk.key("Tab", "Return")
     expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
