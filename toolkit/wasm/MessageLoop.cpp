@@ -2,7 +2,6 @@
 #include "MessageLoop.h"
 
 #include <QCoreApplication>
-#include <QWidget>
 #include <emscripten.h>
 #include <utility>
 
@@ -29,8 +28,8 @@ EM_JS(void, rozdily_show_error_box, (const char* caption, const char* message), 
 void End(void*)
 {
     const int status = std::exchange(whenEnded, {})();
-    // Ends the runtime for good: no callback of Qt's runs after this, and the page learns the
-    // status through the module's quit hook.
+    // Ends the runtime: no timer or animation frame of Qt's runs after this (the page takes the
+    // screen's own events away), and the page learns the status through the module's quit hook.
     emscripten_force_exit(status);
 }
 
@@ -40,8 +39,9 @@ int MessageLoop::Run(std::function<int()> ended)
 {
     whenEnded = std::move(ended);
     // Qt starts the page's loop and unwinds to the browser by a JavaScript exception: this call
-    // never returns, and the frames below main's are not kept. Nothing may therefore use the event
-    // loop object Qt made in it: not QCoreApplication::exit, not a nested loop.
+    // never returns, and the exception handling of the frames it passes frees their stack, the
+    // event loop object Qt made in it among them. Nothing may use that object afterwards: not
+    // QCoreApplication::exit, not a nested loop.
     QCoreApplication::exec();
     return 0;
 }
