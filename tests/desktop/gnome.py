@@ -79,7 +79,8 @@ class Backend(WaylandSession):
             left, top, width, height = w["frame"]
             client = (left + DECORATION[0], top + DECORATION[1], width - DECORATION[0] - DECORATION[2],
                       height - DECORATION[1] - DECORATION[3])
-            found.append(Window(w["title"], tuple(w["frame"]), client, bool(w["focus"]), bool(w["minimized"]), 0,
+            # A window has its title only from its first commit on; until then it is "" (it still counts).
+            found.append(Window(w["title"] or "", tuple(w["frame"]), client, bool(w["focus"]), bool(w["minimized"]), 0,
                                 w["pid"], w["wmClass"],
                                 {"surface": tuple(w["buffer"]), "painted": w["painted"], "id": w["id"],
                                  "wayland": w["wayland"], "skip_taskbar": w["skipTaskbar"]}))
