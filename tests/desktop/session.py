@@ -248,7 +248,7 @@ class Session:
                 if self._left_by_session(entry, leaders, marked) and _wait_ended({pidfd: entry}, 0):
                     with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
                         command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
-                    found[pidfd] = "pid %s: %s" % (entry, command)
+                    found[pidfd] = "pid %s: %s" % (entry, command or "(already ending)")
                     continue
             except OSError:
                 pass       # gone meanwhile, or not ours to read
