@@ -34,7 +34,7 @@ class Backend(WaylandSession):
     FRAMES = desktop.FRAMES_CLIENT
     CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.SIGNALS, desktop.CLOSE_KEY, desktop.RESIZE,
                               desktop.FONT_CONFIG, desktop.WATCH, desktop.EXACT_GRAB, desktop.PROCESS_MAPS,
-                              desktop.CLIENT_LOG})
+                              desktop.CLIENT_LOG, desktop.SCREEN_READER})
     CANNOT = {
         desktop.SESSION_END: "the headless shell runs without gnome-session, through which a logout ends programs",
         desktop.XFT_DPI: "Qt reads Xft.dpi only on X11; under Wayland the monitor's scale stands for it (scale-*)",

@@ -87,6 +87,9 @@ class WaylandSession(desktop.Desktop):
     def share_tree(self, path):
         return self.session.share_tree(path)
 
+    def screen_reader(self):
+        return self.session.screen_reader(self.wait)
+
     # --- windows ---------------------------------------------------------------------------------
 
     def watch_windows(self):
