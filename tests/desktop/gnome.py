@@ -42,8 +42,8 @@ class Backend(WaylandSession):
                          "monitor is played on KWin's two outputs",
         desktop.PLACEMENT: "a Wayland client cannot place its windows",
         desktop.WORK_AREA: "GNOME Shell tells a Wayland client no work area and does not always fit a window "
-                           "taller than it: at 1280 x 720 and 150 % the second window once stood 720 high under "
-                           "the top bar, its bottom off the screen",
+                           "taller than it: at 1280 x 720 and 150 % a window can stand 720 high under the top "
+                           "bar, its bottom off the screen",
     }
 
     shell = None
