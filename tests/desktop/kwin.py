@@ -4,6 +4,7 @@ ScreenShot2 interface."""
 
 import json
 import os
+import re
 import secrets
 import shutil
 import subprocess
@@ -17,6 +18,10 @@ from wayland_session import EVDEV_BUTTONS, WaylandSession
 KEYS = {"Return": 28, "Tab": 15, "space": 57, "Escape": 1, "alt": 56, "F4": 62, "super": 125, "h": 35,
         "shift": 42, "Left": 105, "Right": 106, "Up": 103, "Down": 108}
 SCRIPT_MARK = "rozdily-test"   # begins every line our scripts print, among KWin's own log lines
+# The game's own record of its Wayland traffic (WAYLAND_DEBUG=client): what it asked, what it was told.
+KEYBOARD_ENTER = re.compile(r"wl_keyboard@\d+\.enter\(")
+SYNC_ASKED = re.compile(r" -> wl_display@1\.sync\(new id wl_callback@(\d+)\)")
+CALLBACK_DONE = re.compile(r"wl_callback@(\d+)\.done\(")
 
 
 class Backend(WaylandSession):
@@ -24,7 +29,8 @@ class Backend(WaylandSession):
 
     NAME = "kwin"
     FRAMES = desktop.FRAMES_UNTOLD
-    GAME_ENVIRONMENT = {"QT_QPA_PLATFORMTHEME": ""}
+    # The game's Wayland traffic in its log tells when it has taken the keyboard (key()).
+    GAME_ENVIRONMENT = {"QT_QPA_PLATFORMTHEME": "", "WAYLAND_DEBUG": "client"}
     CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.SIGNALS, desktop.RESIZE, desktop.SCREENS,
                               desktop.FONT_CONFIG, desktop.WATCH, desktop.EXACT_GRAB, desktop.PROCESS_MAPS,
                               desktop.CLIENT_LOG, desktop.WORK_AREA, desktop.SCREEN_READER})
@@ -216,7 +222,25 @@ for (var i = 0; i < clients.length; ++i) {
         self.click(x, y)
         self.click(x, y)
 
+    def keyboard_taken(self):
+        """Whether the game has made the window KWin last gave the keyboard its active one. Qt's
+        Wayland plugin activates a window on the keyboard's enter only once a wl_display.sync after
+        it comes back: a key that arrives with the enter, before that answer, finds no focused
+        control and is lost."""
+        syncs, taken = set(), False
+        for line in self.game_log().splitlines():
+            asked, done = SYNC_ASKED.search(line), CALLBACK_DONE.search(line)
+            if KEYBOARD_ENTER.search(line):
+                taken = False
+            elif asked:
+                syncs.add(asked.group(1))
+            elif done and done.group(1) in syncs:
+                syncs.discard(done.group(1))
+                taken = True
+        return taken
+
     def key(self, *names):
+        self.wait(self.keyboard_taken, "the game to take the keyboard focus")
         for name in names:
             codes = [KEYS[part] for part in name.split("+")]
             self.send(*["key %d 1" % code for code in codes])
