@@ -22,6 +22,8 @@ SCRIPT_MARK = "rozdily-test"   # begins every line our scripts print, among KWin
 KEYBOARD_ENTER = re.compile(r"wl_keyboard@\d+\.enter\(")
 SYNC_ASKED = re.compile(r" -> wl_display@1\.sync\(new id wl_callback@(\d+)\)")
 CALLBACK_DONE = re.compile(r"wl_callback@(\d+)\.done\(")
+TOKEN_ASKED = re.compile(r" -> xdg_activation_v1@\d+\.get_activation_token\(")
+ACTIVATION_ASKED = re.compile(r" -> xdg_activation_v1@\d+\.activate\(")
 
 
 class Backend(WaylandSession):
@@ -174,6 +176,8 @@ for (var i = 0; i < clients.length; ++i) {
         self.act(caption, "c.closeWindow();")
 
     def minimise(self, caption):
+        # KWin restores a minimised window the game asks to activate: its own late asking must be over.
+        self.wait(self.activation_asked, "the game to finish asking KWin to activate its window")
         self.act(caption, "c.minimized = true;")
 
     def restore(self, caption):
@@ -227,17 +231,24 @@ for (var i = 0; i < clients.length; ++i) {
         Wayland plugin activates a window on the keyboard's enter only once a wl_display.sync after
         it comes back: a key that arrives with the enter, before that answer, finds no focused
         control and is lost."""
-        syncs, taken = set(), False
+        syncs, entered, taken = set(), False, False
         for line in self.game_log().splitlines():
             asked, done = SYNC_ASKED.search(line), CALLBACK_DONE.search(line)
             if KEYBOARD_ENTER.search(line):
-                taken = False
+                entered, taken = True, False
             elif asked:
                 syncs.add(asked.group(1))
             elif done and done.group(1) in syncs:
                 syncs.discard(done.group(1))
-                taken = True
+                taken = entered
         return taken
+
+    def activation_asked(self):
+        """Whether the game has taken the keyboard and has used every activation token it asked KWin
+        for: Qt's Wayland plugin asks for one where the game activates a window, and activates it
+        once the token comes."""
+        log = self.game_log()
+        return self.keyboard_taken() and len(TOKEN_ASKED.findall(log)) == len(ACTIVATION_ASKED.findall(log))
 
     def key(self, *names):
         self.wait(self.keyboard_taken, "the game to take the keyboard focus")
