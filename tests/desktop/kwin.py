@@ -19,7 +19,7 @@ KEYS = {"Return": 28, "Tab": 15, "space": 57, "Escape": 1, "alt": 56, "F4": 62, 
         "shift": 42, "Left": 105, "Right": 106, "Up": 103, "Down": 108}
 SCRIPT_MARK = "rozdily-test"   # begins every line our scripts print, among KWin's own log lines
 # The game's own record of its Wayland traffic (WAYLAND_DEBUG=client): what it asked, what it was told.
-KEYBOARD_ENTER = re.compile(r"wl_keyboard@\d+\.enter\(")
+KEYBOARD_FOCUS = re.compile(r"wl_keyboard@\d+\.(enter|leave)\(")
 SYNC_ASKED = re.compile(r" -> wl_display@1\.sync\(new id wl_callback@(\d+)\)")
 CALLBACK_DONE = re.compile(r"wl_callback@(\d+)\.done\(")
 TOKEN_ASKED = re.compile(r" -> xdg_activation_v1@\d+\.get_activation_token\(")
@@ -227,15 +227,15 @@ for (var i = 0; i < clients.length; ++i) {
         self.click(x, y)
 
     def keyboard_taken(self):
-        """Whether the game has made the window KWin last gave the keyboard its active one. Qt's
+        """Whether the game has made the window KWin last gave it the keyboard for its active one. Qt's
         Wayland plugin activates a window on the keyboard's enter only once a wl_display.sync after
         it comes back: a key that arrives with the enter, before that answer, finds no focused
         control and is lost."""
         syncs, entered, taken = set(), False, False
         for line in self.game_log().splitlines():
-            asked, done = SYNC_ASKED.search(line), CALLBACK_DONE.search(line)
-            if KEYBOARD_ENTER.search(line):
-                entered, taken = True, False
+            focus, asked, done = KEYBOARD_FOCUS.search(line), SYNC_ASKED.search(line), CALLBACK_DONE.search(line)
+            if focus:
+                entered, taken = focus.group(1) == "enter", False
             elif asked:
                 syncs.add(asked.group(1))
             elif done and done.group(1) in syncs:
