@@ -127,7 +127,9 @@ def konec(desk, scroll=(0, 0)):
 
 def framed(desk, caption):
     """The window once the desktop has told or drawn its frame (a frame the window manager has not
-    told yet leaves frame and client alike)."""
+    told yet leaves frame and client alike); a window that has none is its client area at once."""
+    if desk.FRAMES == desktop.FRAMES_NONE:
+        return shown(desk, caption)
     return desk.wait(lambda: (lambda w: w if w and w.frame != w.client else None)(desk.window(caption)),
                      "the frame of " + caption)
 
@@ -182,7 +184,7 @@ def keep_screenshot(desk, name, caption):
 
 def drawings(desk, caption):
     """The window's upper and lower drawing as the game decodes them."""
-    return tuple(pixels.decoded(desk.args.decoder, os.path.join(desk.args.pictures, picture))
+    return tuple(pixels.decoded(desk.args.decoder, os.path.join(desk.args.pictures, picture), desk.DECODER_ENV)
                  for picture in PICTURES[caption])
 
 
@@ -233,7 +235,13 @@ def compare_areas(desk, caption):
 
 def check_size(desk, caption):
     """The stored outer size where the program knows the frame (told by the window manager, or drawn by
-    its own toolkit); the stored client size where it cannot know it, with the frame outside."""
+    its own toolkit); the stored client size where it cannot know it, with the frame outside, and
+    where there is no frame at all."""
+    if desk.FRAMES == desktop.FRAMES_NONE:
+        window = shown(desk, caption)
+        expect(tuple(window.client[2:]) == CLIENT_SIZE, "%s's client area is %d x %d, not %d x %d"
+               % (caption, *window.client[2:], *CLIENT_SIZE))
+        return
     if desk.FRAMES == desktop.FRAMES_UNTOLD:
         window = framed(desk, caption)
         print("%s: client area %d x %d, frame %d x %d" % (caption, *window.client[2:], *window.frame[2:]))
@@ -297,8 +305,10 @@ def case_start(desk):
     # The focus is on Hodnocení, so Return evaluates.
     evaluate_by_return(desk, FIRST)
     expect(desk.captions() == [FIRST], "the evaluation changed the windows: %s" % desk.captions())
-    desk.close_window(FIRST)
-    expect(desk.game_exit_code("the first window was closed") == 0, "exit code after closing is not 0")
+    # Where a window has no close box, the game ends by Konec alone (end-konec).
+    if desk.has(desktop.CLOSE_BOX):
+        desk.close_window(FIRST)
+        expect(desk.game_exit_code("the first window was closed") == 0, "exit code after closing is not 0")
 
 
 @scenario("size")
@@ -458,7 +468,7 @@ def minimise_and_restore(desk, caption):
     expect(desk.captions() == [caption], "restoring %s shows %s" % (caption, desk.captions()))
 
 
-@scenario("minimize")
+@scenario("minimize", needs={desktop.MINIMISE})
 def case_minimize(desk):
     desk.start_game()
     minimise_and_restore(desk, FIRST)
@@ -603,9 +613,10 @@ def play_scaled(desk):
     konec(desk)
     if desk.ratio == 1 and desk.FRAMES != desktop.FRAMES_UNTOLD:
         # The desktop scales, the program works in its logical pixels: the work area holds the stored size.
+        stored = CLIENT_SIZE if desk.FRAMES == desktop.FRAMES_NONE else OUTER_SIZE
         for caption, size in sizes.items():
-            expect(tuple(size) == OUTER_SIZE, "at scale %g %s is %d x %d outside, not %d x %d"
-                   % ((desk.setup.scale, caption) + tuple(size) + OUTER_SIZE))
+            expect(tuple(size) == stored, "at scale %g %s is %d x %d outside, not %d x %d"
+                   % ((desk.setup.scale, caption) + tuple(size) + stored))
 
 
 for scale in (1.25, 1.5, 1.75):
@@ -679,7 +690,7 @@ def case_end_konec(desk):
     gone(desk, "Konec")
 
 
-@scenario("end-close-first")
+@scenario("end-close-first", needs={desktop.CLOSE_BOX})
 def case_end_close_first(desk):
     desk.start_game()
     desk.close_window(FIRST)
@@ -694,7 +705,7 @@ def case_end_alt_f4(desk):
     expect(desk.game_exit_code("Alt+F4") == 0, "exit code after Alt+F4")
 
 
-@scenario("end-close-second")
+@scenario("end-close-second", needs={desktop.CLOSE_BOX})
 def case_end_close_second(desk):
     desk.start_game()
     next_picture(desk)
