@@ -8,7 +8,9 @@ and its caption is the page's title."""
 
 import base64
 import os
+import struct
 import subprocess
+import zlib
 
 import desktop
 from desktop import WAIT, Failure, Image, Unable, Window
@@ -27,6 +29,37 @@ KEYS = {
 MODIFIERS = {"alt": ("Alt", "AltLeft", 18, 1), "ctrl": ("Control", "ControlLeft", 17, 2),
              "shift": ("Shift", "ShiftLeft", 16, 8)}
 WHEEL_STEP = 100           # CSS pixels a wheel step scrolls in Chromium
+
+
+def rgb_of_png(png):
+    """The pixels of an 8-bit RGB PNG as an Image. Chromium's fast screenshots filter every row by the
+    row above, or not at all: those are undone here, a whole row at a time (the lanes' sum without
+    carries between them), as fast as the protocol delivers the screenshots; any other PNG goes
+    through pngtopnm."""
+    pos, header, data = 8, None, []
+    while pos < len(png):
+        length, kind = struct.unpack(">I4s", png[pos:pos + 8])
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", png[pos + 8:pos + 21])
+        elif kind == b"IDAT":
+            data.append(png[pos + 8:pos + 8 + length])
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    raw = zlib.decompress(b"".join(data)) if depth == 8 and colour == 2 and not interlace else b""
+    stride = width * 3
+    if len(raw) != height * (stride + 1) or any(raw[y * (stride + 1)] not in (0, 2) for y in range(height)):
+        ppm = subprocess.run(["pngtopnm"], input=png, capture_output=True, check=True, timeout=WAIT).stdout
+        return Image.from_ppm(ppm)
+    low, high = int.from_bytes(b"\x7f" * stride, "big"), int.from_bytes(b"\x80" * stride, "big")
+    rows, above = [], 0
+    for y in range(height):
+        start = y * (stride + 1)
+        row = int.from_bytes(raw[start + 1:start + 1 + stride], "big")
+        if raw[start] == 2:
+            row = ((row & low) + (above & low)) ^ ((row ^ above) & high)
+        rows.append(row.to_bytes(stride, "big"))
+        above = row
+    return Image(width, height, b"".join(rows))
 
 
 class PageGame:
@@ -236,9 +269,7 @@ class Backend(desktop.Desktop):
         params = {"format": "png", "optimizeForSpeed": True}
         if clip:
             params["clip"] = dict(zip(("x", "y", "width", "height"), clip), scale=1)
-        png = base64.b64decode(self.send("Page.captureScreenshot", params)["data"])
-        ppm = subprocess.run(["pngtopnm"], input=png, capture_output=True, check=True, timeout=WAIT).stdout
-        return Image.from_ppm(ppm)
+        return rgb_of_png(base64.b64decode(self.send("Page.captureScreenshot", params)["data"]))
 
     def windows(self):
         state = self.page_state()

@@ -621,6 +621,9 @@ def play_scaled(desk):
 
 for scale in (1.25, 1.5, 1.75):
     scenario("scale-%g" % scale, setup=Setup(scale=scale))(play_scaled)
+scenario("scale-2", setup=Setup(scale=2), only={"browser"},
+         why_only="a device pixel ratio of 2, the commonest a browser gives, is played in the page; the desktops "
+                  "play their fractional scales")(play_scaled)
 scenario("xft-dpi-144", needs={desktop.XFT_DPI}, setup=Setup(xft_dpi=144))(play_scaled)
 
 
