@@ -17,7 +17,14 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     BareWindow window;
+#ifdef __EMSCRIPTEN__
+    // In a page, as the game's windows there: no frame (else Qt draws one of its own in the canvas,
+    // and fills the screen with a plain top-level widget), the client area at the game's size.
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.resize(652, 735);
+#else
     window.resize(662, 764);
+#endif
     window.show();
     return application.exec();
 }

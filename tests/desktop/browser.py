@@ -183,7 +183,8 @@ class Backend(desktop.Desktop):
         elif method == "Runtime.exceptionThrown":
             details = params.get("exceptionDetails", {})
             self.console.append(("exception", details.get("exception", {}).get("description") or details.get("text")))
-        elif method == "Log.entryAdded":
+        elif method == "Log.entryAdded" and params.get("entry", {}).get("source") != "console-api":
+            # The browser's own reports (a request refused, a policy broken); the console's come above.
             entry = params.get("entry", {})
             self.console.append((entry.get("level"), "%s %s" % (entry.get("text"), entry.get("url", ""))))
 
