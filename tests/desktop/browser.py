@@ -112,6 +112,8 @@ class Backend(desktop.Desktop):
         desktop.PLACEMENT: "a page's window has no title bar to drag it by: it stands where the program puts it",
         desktop.PROCESS_MAPS: "the game in a page has no process whose libraries could be read",
         desktop.CLOSE_REQUEST: "a browser asks a page nothing before it closes the tab",
+        desktop.SCREEN_READER: "Qt 6.4 offers a page no accessibility bridge: a screen reader hears the page's title "
+                               "and the canvas's label (the shown window's caption), no control of the game",
         desktop.LINUX_TWIN: "the page's faces are drawn by Qt's own font engine in WebGL, not by the X11 desktop's",
     }
     # The page's libjpeg has no SIMD code (there is none for WebAssembly): its floating-point inverse

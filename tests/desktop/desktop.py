@@ -48,6 +48,7 @@ CLOSE_REQUEST = "close-request"    # request_close(): the system asks the game t
 LINUX_TWIN = "linux-twin"          # linux_twin(): the same desktop with the Linux build, to compare pixels with
 WORK_AREA = "work-area"            # a window taller than the work area ends inside it: the desktop tells
                                    # the program its work area, or fits such a window itself
+SCREEN_READER = "screen-reader"    # screen_reader(): the game's windows read over AT-SPI (screen_reader.py)
 # What every desktop has, unless its backend names it in CANNOT.
 CLOSE_BOX = "close-box"            # close_window(): the window's close box
 MINIMISE = "minimise"              # minimise() and restore(): the taskbar, the dash, a title bar button
@@ -348,6 +349,11 @@ class Desktop(abc.ABC):
     def linux_twin(self):
         """LINUX_TWIN: a desktop of the X11 backend with the same setup, playing the Linux build."""
         raise Unable("%s plays the Linux build itself" % self.NAME)
+
+    def screen_reader(self):
+        """SCREEN_READER: starts an accessibility bus on the desktop's session bus and returns a
+        screen_reader.Reader on it; a game started afterwards with its game_env reports to it."""
+        raise Unable("%s has no accessibility bus" % self.NAME)
 
     def watch_windows(self):
         """WATCH: a watch (start with the with statement) whose events, a list of Event, grow while

@@ -8,7 +8,7 @@ its name in BACKENDS, one rozdily_add_desktop_cases() call in CMakeLists.txt.
 
 The command line: run.py --backend NAME --executable GAME --decoder DECODER --pictures DIR [the
 backend's OPTIONS] SCENARIO plays one scenario and prints PASS, FAIL or SKIP with the reason; --list and
---cannot print the tables.
+--cannot print the tables, --list --needing CAPABILITY the scenarios among them that need it.
 """
 
 import argparse
@@ -111,6 +111,7 @@ def main(argv=None):
     parser.add_argument("--backend", required=True, choices=BACKENDS)
     parser.add_argument("--list", action="store_true", help="print the scenarios this backend runs, one a line")
     parser.add_argument("--cannot", action="store_true", help="print the scenarios it does not run, and why")
+    parser.add_argument("--needing", metavar="CAPABILITY", help="with --list: only the scenarios that need it")
     parser.add_argument("--executable", type=os.path.abspath, help="the game")
     parser.add_argument("--decoder", type=os.path.abspath, help="decode_picture, the game's decoder as a tool")
     parser.add_argument("--pictures", type=os.path.abspath, help="the directory of the embedded drawings")
@@ -123,7 +124,7 @@ def main(argv=None):
     if args.list or args.cannot:
         for case_name, case in sorted(SCENARIOS.items()):
             reason = case.reason_against(backend)
-            if args.list and reason is None:
+            if args.list and reason is None and (args.needing is None or args.needing in case.needs):
                 print(case_name)
             elif args.cannot and reason is not None:
                 print("%s: %s" % (case_name, reason))

@@ -20,16 +20,20 @@ APP_ID = "cz.rozdily.Rozdily"
 
 
 def read_hot_spots():
-    """The hot-spot rectangles of tests/hot-spots.json, the table the C++ tests check too, by caption and name."""
+    """The hot spots of tests/hot-spots.json, the table the C++ tests check too, by caption, in the
+    layout's order."""
     with open(os.path.join(HERE, "..", "hot-spots.json"), encoding="utf-8") as f:
         golden = json.load(f)
-    return {caption: {spot["name"]: (spot["left"], spot["top"], spot["width"], spot["height"]) for spot in golden[name]}
-            for caption, name in ((FIRST, "Form2"), (SECOND, "Form1"))}
+    return {caption: golden[name] for caption, name in ((FIRST, "Form2"), (SECOND, "Form1"))}
 
 
 # Rectangles (left, top, width, height) in the game's layout pixels of a window's client area, as the
-# layouts store them; the hot spots' from the golden table.
-HOT_SPOTS = read_hot_spots()
+# layouts store them; the hot spots' from the golden table, with the centre of the difference under each.
+GOLDEN_HOT_SPOTS = read_hot_spots()
+HOT_SPOTS = {caption: {spot["name"]: (spot["left"], spot["top"], spot["width"], spot["height"]) for spot in spots}
+             for caption, spots in GOLDEN_HOT_SPOTS.items()}
+DIFFERENCE_CENTRES = {caption: {spot["name"]: (spot["differenceCentre"]["x"], spot["differenceCentre"]["y"])
+                                for spot in spots} for caption, spots in GOLDEN_HOT_SPOTS.items()}
 BUTTON1 = (512, 384, 105, 41)                                      # Hodnocení
 BUTTON2 = {FIRST: (512, 648, 105, 33), SECOND: (512, 656, 105, 33)}   # Další obrázek, Konec
 # Where the found and not-found numbers appear once evaluated (wide enough for any digit).
@@ -116,7 +120,13 @@ def next_picture(desk, by_keyboard=False):
         desk.key("Tab", "Return")
     else:
         click(desk, FIRST, centre(BUTTON2[FIRST]))
-    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "only the second window on the screen")
+    second_shown(desk, "Další obrázek")
+
+
+def second_shown(desk, after):
+    """Waits until the second window alone is on the screen, and active, after what moved on to it."""
+    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND),
+              "only the second window on the screen after " + after)
     desk.wait(lambda: desk.active() == SECOND, "the second window to become active")
 
 
@@ -782,8 +792,7 @@ def case_keys(desk):
     desk.key("space")
     desk.wait(lambda: evaluation_shown(desk, FIRST), "Space on Hodnocení to show the evaluation")
     desk.key("Tab", "Return")
-    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "Return on Další obrázek to move on")
-    desk.wait(lambda: desk.active() == SECOND, "the second window to become active")
+    second_shown(desk, "Return on Další obrázek")
     evaluate_by_return(desk, SECOND)
     desk.key("shift+Tab", "Return")
     expect(desk.game_exit_code("Shift+Tab and Return on Konec") == 0, "exit code after Return on Konec")
@@ -916,6 +925,99 @@ def case_touch(desk):
     desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "a tap to show only the second window")
     # The game ends by the pointer: ending on a tap would end it in the middle of a touch sequence.
     konec(desk)
+
+
+# --- read as a screen reader reads it ----------------------------------------------------------------------
+
+# Each window's controls in the order the accessibility tree lists them, the layout's: the second
+# window's layout lists its evaluation's labels before its hot spots.
+READ_ORDER = {FIRST: ["Image1", "Image2"] + ["Label%d" % n for n in range(1, 17)] + ["Button1", "Button2"],
+              SECOND: ["Image1", "Image2"] + ["Label%d" % n for n in (*range(1, 8), *range(13, 17), *range(8, 13))]
+              + ["Button1", "Button2"]}
+INSTRUCTION_TEXTS = {"Label1": "Hledej", "Label2": "rozdíly", "Label3": "(ve druhém", "Label4": "obrázku",
+                     "Label5": "klikej na místa,", "Label6": "která se liší", "Label7": "od prvního)"}
+BUTTON2_TEXT = {FIRST: "Další obrázek", SECOND: "Konec"}
+EVALUATION_LABELS = ("Label13", "Label14", "Label15", "Label16")
+ROLES = {"Image": "image", "Label": "label", "Button": "push button"}   # by the layout name's stem
+
+
+def heard_texts(caption, marked=(), found=None):
+    """What a screen reader says of each control of the window: the picture areas are showing but
+    nameless; a label without text (a hot spot not found, an evaluation not asked for) is not showing."""
+    texts = {name: ("" if name.startswith("Image") else None) for name in READ_ORDER[caption]}
+    texts.update(INSTRUCTION_TEXTS, Button1="Hodnocení", Button2=BUTTON2_TEXT[caption])
+    texts.update((name, "X") for name in marked)
+    if found is not None:
+        texts.update({"Label13": "Nalezené rozdíly:", "Label14": str(found),
+                      "Label15": "Nenalezené rozdíly:", "Label16": str(DIFFERENCES - found)})
+    return texts
+
+
+def expect_heard(what, heard, expected):
+    wrong = {name: heard.get(name) for name in expected if heard.get(name) != expected[name]}
+    expect(not wrong, "%s: a screen reader hears %s instead of %s"
+           % (what, wrong, {name: expected[name] for name in wrong}))
+
+
+def read_and_play(desk, reader, caption, marking, by_actions):
+    """Reads the window's controls, marks the hot spots named in marking by a click at the centre of
+    their differences, evaluates (Return, or Hodnocení's action), and checks what a screen reader
+    hears before and after, and that it was told of every new text by events. Returns the controls."""
+    nodes = reader.controls(caption, READ_ORDER[caption])
+    roles = reader.roles(nodes)
+    wrong = {name: role for name, role in roles.items() if role != ROLES[name.rstrip("0123456789")]}
+    expect(not wrong, "%s: controls with other roles: %s" % (caption, wrong))
+    reader.wait(lambda: reader.spoken(nodes)["Label1"] == INSTRUCTION_TEXTS["Label1"],
+                caption + " showing its instructions")
+    expect_heard(caption + " at start", reader.spoken(nodes), heard_texts(caption))
+    for name in marking:
+        click(desk, caption, DIFFERENCE_CENTRES[caption][name])
+        reader.wait(lambda: reader.showing(nodes[name]) and nodes[name].name == "X", "%s of %s marked" % (name, caption))
+    if by_actions:
+        reader.press(nodes["Button1"])
+    else:
+        desk.key("Return")   # the clicks leave the focus on Hodnocení
+    reader.wait(lambda: reader.spoken(nodes)["Label16"] is not None, caption + " evaluated")
+    expected = heard_texts(caption, marking, len(marking))
+    expect_heard(caption + " after the evaluation", reader.spoken(nodes), expected)
+    # A screen reader that keeps what it has read learns of each new text, and of the label now
+    # showing, from events: without them it would go on saying nothing.
+    for name in list(marking) + list(EVALUATION_LABELS):
+        text = expected[name]
+        reader.wait(lambda: reader.heard_renamed(text), "the name change of %s to %r" % (name, text))
+        reader.wait(lambda: reader.heard_shown(text), "%s (%r) announced as showing" % (name, text))
+    reader.forget_events()
+    return nodes
+
+
+def play_read(every_difference, by_actions):
+    """Both windows read as a screen reader reads them, their differences found (the first, or every
+    one) and evaluated; the player moves on and ends by the keyboard, or by the buttons' actions."""
+    def case(desk):
+        reader = desk.screen_reader()
+        desk.start_game(reader.game_env)
+        for caption in (FIRST, SECOND):
+            if caption == SECOND:
+                second_shown(desk, "Další obrázek")
+            # The whole content, at the desktop's scale in device pixels.
+            client = desk.grab(shown(desk, caption).client)
+            content = (BUTTON1[0] + BUTTON1[2]) * desk.setup.scale, CONTENT_HEIGHT * desk.setup.scale
+            expect(client.width >= content[0] and client.height >= content[1], "%s's client area is %d x %d "
+                   "device pixels at scale %g, less than its content" % (caption, client.width, client.height,
+                                                                         desk.setup.scale))
+            spots = list(HOT_SPOTS[caption])
+            nodes = read_and_play(desk, reader, caption, spots if every_difference else spots[:1], by_actions)
+            if by_actions:
+                reader.press(nodes["Button2"])
+            else:
+                desk.key("Tab", "Return")   # Další obrázek, and Konec, is next in the tab order
+        expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+    return case
+
+
+scenario("screen-reader", needs={desktop.SCREEN_READER})(play_read(every_difference=False, by_actions=False))
+scenario("screen-reader-scale-2", needs={desktop.SCREEN_READER},
+         setup=Setup(scale=2))(play_read(every_difference=True, by_actions=True))
 
 
 # --- the README's picture ------------------------------------------------------------------------------------

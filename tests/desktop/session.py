@@ -91,6 +91,7 @@ class Session:
             if variable in os.environ:
                 self.env[variable] = ":".join(self._shared_option(option)
                                               for option in os.environ[variable].split(":"))
+        self.reader = None
         _open_sessions.append(self)
         self.session_bus = self.start_bus("session-bus")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus
@@ -244,8 +245,18 @@ class Session:
         self.wait(lambda: os.path.exists(socket), "the %s bus to listen" % name)
         return "unix:path=" + socket
 
+    def screen_reader(self, wait):
+        """An accessibility bus on the session's bus and a screen_reader.Reader on it, which ends with
+        the session; wait is the desktop's."""
+        from screen_reader import Reader
+        self.reader = Reader(lambda argv: self.spawn(argv, name="at-spi-bus-launcher"), self.session_bus, wait)
+        return self.reader
+
     def close(self):
         """Ends every process of the session by its pid, the last started first, and removes its files."""
+        if self.reader:
+            self.reader.close()
+            self.reader = None
         for process in reversed(self.processes):
             self.stop(process)
         self.processes = []

@@ -70,6 +70,7 @@ class Backend(x11.Backend):
         desktop.XFT_DPI: "Xft.dpi is X11's setting; Windows' own, LogPixels, is what the scale cases set",
         desktop.PROCESS_MAPS: "the game is a Windows program inside Wine's loader: its platform plugin is linked in",
         desktop.CLIENT_LOG: "the game's output is read only once it has ended",
+        desktop.SCREEN_READER: "the Windows build speaks UI Automation, which Wine does not bridge to AT-SPI",
     }
     OPTIONS = {"--wine": "the wine program",
                "--wine-prefix": "the run's template Wine prefix, copied for each case",
@@ -77,9 +78,9 @@ class Backend(x11.Backend):
                "--linux-executable": "the Linux build, whose pixels the Windows build's must equal"}
     FRAMES = desktop.FRAMES_TOLD
     PLATFORM_PLUGIN = None
-    # Wine's own fault, below the game: under load, about one case in forty, a Wine client's
-    # connection to its wineserver breaks as the game ends ("wine client error:1b4: sendmsg: Socket
-    # operation on non-socket"), and the server kills the process (exit code -9).
+    # Wine's own fault, below the game: under load a Wine client's connection to its wineserver can
+    # break as the game ends ("wine client error:1b4: sendmsg: Socket operation on non-socket"), and
+    # the server then kills the process (exit code -9).
     KNOWN_ABORT = "wine client error:"
 
     def __init__(self, args, setup):
