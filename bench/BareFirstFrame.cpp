@@ -18,13 +18,17 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     BareWindow window;
 #ifdef __EMSCRIPTEN__
-    // In a page, as the game's windows there: no frame (else Qt draws one of its own in the canvas,
-    // and fills the screen with a plain top-level widget), the client area at the game's size.
+    // In a page, as the game's windows there: no frame (else Qt draws one of its own in the
+    // canvas), the client area at the game's size.
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window.resize(652, 735);
+    // Qt shows a page's top-level widget full screen unless its window exists before it is shown
+    // in its normal state, as the game's windows are.
+    window.winId();
+    window.showNormal();
 #else
     window.resize(662, 764);
-#endif
     window.show();
+#endif
     return application.exec();
 }
