@@ -22,8 +22,8 @@ int main(int argc, char** argv)
     // canvas), the client area at the game's size.
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window.resize(652, 735);
-    // Qt shows a page's top-level widget full screen unless its window exists before it is shown
-    // in its normal state, as the game's windows are.
+    // QWidget::show() takes the page's default, full screen: shown normal instead, its window made
+    // first, as the game's windows are.
     window.winId();
     window.showNormal();
 #else
