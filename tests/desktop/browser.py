@@ -108,7 +108,8 @@ class Backend(desktop.Desktop):
         desktop.FONT_CONFIG: "the page reads no font configuration: its faces are the ones the program embeds",
         desktop.XFT_DPI: "a browser gives the page its device pixel ratio, played by the scale cases; Xft.dpi is "
                          "not read",
-        desktop.WATCH: "the page composes both windows in one canvas: only the screenshots tell what is drawn",
+        desktop.WATCH: "nothing outside the page sees every frame it composes (Chromium's screencast drops frames): "
+                       "the page's case checks that the second window opens where the first stood",
         desktop.PLACEMENT: "a page's window has no title bar to drag it by: it stands where the program puts it",
         desktop.PROCESS_MAPS: "the game in a page has no process whose libraries could be read",
         desktop.CLOSE_REQUEST: "a browser asks a page nothing before it closes the tab",
@@ -131,7 +132,7 @@ class Backend(desktop.Desktop):
         self.scale = setup.scale
         self.server = None
         self.chromium = None
-        self.flags = None
+        self.flags = None   # what Chromium was started with: its flags and its script
         self.game = None
         self.console = []
         try:
@@ -142,13 +143,14 @@ class Backend(desktop.Desktop):
 
     # --- the page ----------------------------------------------------------------------------------
 
-    def _start_chromium(self, flags):
-        """A fresh Chromium with flags beside the usual ones, showing an empty page at the setup's
-        viewport and device pixel ratio: the desktop, before any page of the game."""
+    def _start_chromium(self, flags, script=None):
+        """A fresh Chromium with flags beside the usual ones, which runs script in every page before the
+        page's own, showing an empty page at the setup's viewport and device pixel ratio: the
+        desktop, before any page of the game."""
         import cdp
         self.close()
         width, height = self.viewport
-        self.flags = tuple(flags)
+        self.flags = (tuple(flags), script)
         self.chromium = cdp.Browser(width, height, ["--force-color-profile=srgb", "--hide-scrollbars"] + list(flags))
         self.chromium.listen(self._record)
         self.chromium.attach_to_page()
@@ -159,14 +161,17 @@ class Backend(desktop.Desktop):
         # A browser's window in front has the focus; headless, the page is told it has.
         self.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
         self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        if script:
+            self.send("Page.addScriptToEvaluateOnNewDocument", {"source": script})
 
-    def open_page(self, flags=(), damaged=(), missing=()):
+    def open_page(self, flags=(), script=None, damaged=(), missing=()):
         """Serves the page (names in damaged served damaged, in missing not at all) and loads it, in a
-        Chromium started afresh when flags differ from its own; returns the page's game once the
-        page's own document stands (its state loading or further)."""
+        Chromium started afresh when flags differ from its own or a script is to run in the page before
+        the page's own; returns the page's game once the page's own document stands (its state
+        loading or further)."""
         import page_server
-        if tuple(flags) != self.flags:
-            self._start_chromium(flags)
+        if (tuple(flags), script) != self.flags:
+            self._start_chromium(flags, script)
         if self.server:
             self.server.close()
         self.console = []
@@ -248,8 +253,10 @@ class Backend(desktop.Desktop):
     def dump_logs(self):
         if self.console:
             print("--- the page's console ---\n" + self.game_log())
-        if self.chromium and self.chromium.log().strip():
-            print("--- Chromium's output ---\n" + self.chromium.log()[-6000:])
+        # Less its complaints about the D-Bus services a headless browser has no use for.
+        output = "".join(line for line in self.chromium.log().splitlines(True) if "dbus/" not in line) if self.chromium else ""
+        if output.strip():
+            print("--- Chromium's output ---\n" + output[-6000:])
 
     def close(self):
         if self.chromium:

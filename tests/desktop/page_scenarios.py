@@ -11,18 +11,22 @@ from scenarios import BUTTON2, FIRST, SECOND, centre, click, konec, next_picture
 ONLY = {"browser"}
 WHY = "a case of the browser page itself"
 
+NO_WEBASSEMBLY = ("Tento prohlížeč neumí spouštět WebAssembly, a hru Rozdíly v něm proto nelze hrát. Otevřete "
+                  "stránku v novějším prohlížeči.")
 NOT_LOADED = "Hru Rozdíly se nepodařilo načíst: její soubory na serveru chybí nebo jsou poškozené."
 NO_WEBGL = ("Tento prohlížeč nedovoluje kreslit přes WebGL, které hra Rozdíly potřebuje. Zapněte v nastavení "
             "prohlížeče hardwarovou akceleraci, nebo otevřete stránku v jiném prohlížeči.")
 RELOAD = "Načíst znovu"
 
-# What is wrong with the browser or the files, and what the page must say: (Chromium's flags, files
-# served damaged, files not served, the message).
+# What is wrong with the browser or the files (open_page()'s arguments: Chromium's flags, a script run
+# before the page's, files served damaged, files not served), and what the page must say.
 FAULTS = {
-    "no-webgl": (("--disable-webgl", "--disable-3d-apis"), (), (), NO_WEBGL),
-    "damaged-wasm": ((), ("rozdily.wasm",), (), NOT_LOADED),
-    "missing-wasm": ((), (), ("rozdily.wasm",), NOT_LOADED),
-    "missing-loader": ((), (), ("rozdily.js",), NOT_LOADED),
+    # V8 has no switch to leave WebAssembly out any more: the page's window is made to lack it.
+    "no-webassembly": (dict(script="delete window.WebAssembly;"), NO_WEBASSEMBLY),
+    "no-webgl": (dict(flags=("--disable-webgl", "--disable-3d-apis")), NO_WEBGL),
+    "damaged-wasm": (dict(damaged=("rozdily.wasm",)), NOT_LOADED),
+    "missing-wasm": (dict(missing=("rozdily.wasm",)), NOT_LOADED),
+    "missing-loader": (dict(missing=("rozdily.js",)), NOT_LOADED),
 }
 
 
@@ -30,15 +34,27 @@ def title(desk):
     return desk.page_state()["title"]
 
 
+def told_screen_readers(desk):
+    """What the page tells a screen reader of the game: the canvas's accessible name."""
+    return desk.evaluate("document.getElementById('screen').getAttribute('aria-label')")
+
+
 @scenario("page", only=ONLY, why_only=WHY)
 def case_page(desk):
-    """The title names the shown window; a game played through both windows to Konec asks nothing of
-    another origin and throws no error; the end page's "Hrát znovu" starts the game afresh."""
+    """The title and the screen readers' name of the canvas name the shown window; the second opens
+    where the first stood; a game played through both windows to Konec asks nothing of another origin
+    and throws no error; the end page's "Hrát znovu" starts the game afresh."""
     desk.start_game()
-    expect(title(desk) == FIRST, "the page's title is %r with the first window shown" % title(desk))
-    play_differences(desk, FIRST)
-    next_picture(desk)
-    expect(title(desk) == SECOND, "the page's title is %r with the second window shown" % title(desk))
+    for caption in (FIRST, SECOND):
+        if caption == SECOND:
+            first = shown(desk, FIRST).client
+            next_picture(desk)
+            second = shown(desk, SECOND).client
+            expect(second == first, "the second window opened at %s, the first stood at %s" % (second, first))
+        expect(title(desk) == caption, "the page's title is %r with %s shown" % (title(desk), caption))
+        expect(told_screen_readers(desk) == caption, "the canvas is named %r to screen readers with %s shown"
+               % (told_screen_readers(desk), caption))
+        play_differences(desk, caption)
     konec(desk)
     state = desk.page_state()
     desk.click(*desk.evaluate(
@@ -57,10 +73,10 @@ def case_page(desk):
     print("measured: the page asked for %s" % sorted({urlsplit(url).path for url in desk.requested_urls()}))
 
 
-def play_fault(flags, damaged, missing, message):
+def play_fault(fault, message):
     def case(desk):
         """The page says what is wrong, in Czech, offers to load it again and draws no blank screen."""
-        desk.open_page(flags, damaged, missing)
+        desk.open_page(**fault)
 
         def failed():
             state = desk.page_state()
@@ -74,6 +90,5 @@ def play_fault(flags, damaged, missing, message):
     return case
 
 
-for fault, (fault_flags, fault_damaged, fault_missing, fault_message) in FAULTS.items():
-    scenario("page-" + fault, only=ONLY, why_only=WHY)(play_fault(fault_flags, fault_damaged, fault_missing,
-                                                                 fault_message))
+for name, (fault, fault_message) in FAULTS.items():
+    scenario("page-" + name, only=ONLY, why_only=WHY)(play_fault(fault, fault_message))
