@@ -2,13 +2,13 @@
 #include "TApplication.h"
 
 #include "IconPixels.h"
+#include "MessageLoop.h"
 #include "PrivateFontSet.h"
 #include "Resources.h"
 #include "TForm.h"
 #include "TerminationSignals.h"
 #include "ToolkitAccessibility.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QSessionManager>
 #include <algorithm>
@@ -17,13 +17,6 @@
 TApplication* Application = nullptr;
 
 namespace {
-
-void ShowCriticalBox(QWidget* window, const QString& caption, const QString& message)
-{
-    // With a parent the box is a dialog of that window: transient for it, centred on it, and
-    // without a taskbar entry of its own.
-    QMessageBox::critical(window, caption, message);
-}
 
 // The base class connects to the window system as it is made: the platform's choices for that
 // connection come first.
@@ -38,7 +31,7 @@ int& PrepareConnection(int& argc)
 TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
     : QApplication(PrepareConnection(argc), argv)
     , fonts_(std::move(identity.fonts))
-    , errorBox_(ShowCriticalBox)
+    , errorBox_(MessageLoop::ShowCriticalBox)
     , terminationSignals_(std::make_unique<TerminationSignals>())
 {
     Application = this;
@@ -93,19 +86,21 @@ std::vector<TForm*> TApplication::Forms() const
 
 int TApplication::Run()
 {
-    if (mainForm_ && !terminated_) {
-        mainForm_->SetVisible(true);
-        exec();
-    }
-    DestroyForms();
-    terminated_ = false;
-    return 0;
+    const auto end = [this] {
+        DestroyForms();
+        terminated_ = false;
+        return 0;
+    };
+    if (!mainForm_ || terminated_)
+        return end();
+    mainForm_->SetVisible(true);
+    return MessageLoop::Run(end);
 }
 
 void TApplication::Terminate()
 {
     terminated_ = true;
-    exit(0);
+    MessageLoop::Quit();
 }
 
 void TApplication::DestroyForms()
@@ -137,7 +132,7 @@ void TApplication::FormClosed(TForm* form)
 
 void TApplication::SetErrorBox(ErrorBox box)
 {
-    errorBox_ = box ? std::move(box) : ErrorBox(ShowCriticalBox);
+    errorBox_ = box ? std::move(box) : ErrorBox(MessageLoop::ShowCriticalBox);
 }
 
 void TApplication::ShowException(const QString& message, QWidget* window)

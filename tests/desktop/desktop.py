@@ -1,15 +1,16 @@
 """The desktop interface the play scenarios are written against: what a backend offers, and the pixels
 and windows it hands back. The runner that plays a scenario on a backend is runner.py.
 
-A backend is a module of this folder (x11.py, kwin.py, gnome.py, wine.py, browser.py) that defines a class named
-Backend, derived from Desktop. It starts its desktop in __init__ (every process it starts is ended by
-its pid in close(), whatever happens), runs the game on it, and answers in desktop units: the
-coordinates its window list and its input use (device pixels under X11, where the game scales itself;
-logical pixels under Wayland, where the compositor scales). `ratio` converts the game's own layout
-pixels into desktop units.
+A backend is a module of this folder (x11.py, kwin.py, gnome.py, wine.py, browser.py) that defines a
+class named Backend, derived from Desktop (the Wayland ones through wayland_session.WaylandSession).
+It starts its desktop in __init__ (every process it starts is ended by its pid in close(), whatever
+happens), runs the game on it, and answers in desktop units: the coordinates its window list and its
+input use (device pixels under X11, where the game scales itself; logical pixels under Wayland, where
+the compositor scales; CSS pixels in a browser). `ratio` converts the game's own layout pixels into desktop units.
 
 What a backend can do is its CAPABILITIES (and EVERY_DESKTOP's, unless it names one in CANNOT); what
-it cannot, with the reason a person reads, its CANNOT. A scenario names what it needs; a backend that lacks one of those runs nothing of it, and
+it cannot, with the reason a person reads, its CANNOT. A scenario names what it needs; a backend that
+lacks one of those runs nothing of it, and
 `run.py --cannot BACKEND` prints why. A backend that finds at run time that it cannot do what it
 claimed (a compositor too old for touch) raises Unable: the case is then reported as skipped. The
 options a backend needs beyond the game, its decoder and the drawings are its OPTIONS, each a path.

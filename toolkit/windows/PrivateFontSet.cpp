@@ -5,8 +5,6 @@
 #include "FontRegistration.h"
 
 #include <QByteArray>
-#include <QFont>
-#include <QGuiApplication>
 
 namespace {
 
@@ -39,21 +37,6 @@ void PrivateFontSet::BeforeApplication()
 
 bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
 {
-    static const bool registered = [&faces] {
-        QStringList families;
-        if (FontRegistration::AddApplicationFonts(faces, &families) == 0) {
-            FontRegistration::SayWithoutOwnSet("none of the program's own fonts could be registered");
-            return false;
-        }
-        // What a control without a font of its own draws with (an error box's text, say) is the
-        // system's dialog font here, where fontconfig's set leaves nothing else on Linux. And
-        // FreeType hints fully by default on Windows, lightly (vertically only) on the Linux
-        // desktops the layouts were measured on: every control's font inherits both.
-        QFont standard = QGuiApplication::font();
-        standard.setFamilies({ families.first() });
-        standard.setHintingPreference(QFont::PreferVerticalHinting);
-        QGuiApplication::setFont(standard);
-        return true;
-    }();
+    static const bool registered = FontRegistration::InstallAsApplicationFont(faces);
     return registered;
 }

@@ -1,0 +1,19 @@
+// The program's own font set in a browser page: the embedded faces registered with Qt, the page's fonts never asked.
+#include "PrivateFontSet.h"
+
+#include "FontRegistration.h"
+
+// A page's Qt knows no font of the browser's or the system's: only the faces it is given, and
+// those Qt's platform plugin carries for its own fallback, which the program's text never names.
+FontconfigCalls FontconfigCalls::Real()
+{
+    return {};
+}
+
+void PrivateFontSet::BeforeApplication() { }
+
+bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
+{
+    static const bool registered = FontRegistration::InstallAsApplicationFont(faces);
+    return registered;
+}
