@@ -16,6 +16,7 @@ import desktop
 from desktop import WAIT, Failure, Image, Unable, Window
 
 PLAIN = (1280, 800)        # CSS pixels: the whole window fits
+WINDOW_HEIGHT = 735        # CSS pixels: the game's window, which has no frame in a page
 SCREEN_COLOUR = 0x33       # the grey Qt clears the page's screen with, in each channel
 BUTTONS = {desktop.LEFT: "left", desktop.MIDDLE: "middle", desktop.RIGHT: "right"}
 BUTTON_BITS = {"left": 1, "right": 2, "middle": 4}
@@ -128,7 +129,12 @@ class Backend(desktop.Desktop):
         self.folder = args.executable
         if not self.folder or not os.path.isfile(os.path.join(self.folder, "index.html")):
             raise Failure("no page in %s: ./make-web makes build-web/" % self.folder)
+        # The screen the game sees is the viewport, which a page's window, without frame or panel,
+        # fills alone.
         self.viewport = tuple(setup.screen) if setup.screen else PLAIN
+        if setup.screen and setup.screen[1] >= WINDOW_HEIGHT:
+            raise Unable("a viewport %d high holds the whole window, which has no frame in a page: nothing of it "
+                         "is cut short" % setup.screen[1])
         self.scale = setup.scale
         self.server = None
         self.chromium = None

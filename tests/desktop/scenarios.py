@@ -624,7 +624,7 @@ def case_small_screen_evaluation(desk):
         before = settled(desk, lambda: client_shot(caption), caption + " to settle", painted)
         bar = bar_width(before, before.pixel(device(BUTTON1[0], r), device(BARE_POINT[1], r)))
         # The width the window has on a screen with room for its whole height.
-        if desk.FRAMES == desktop.FRAMES_UNTOLD:
+        if desk.FRAMES in (desktop.FRAMES_UNTOLD, desktop.FRAMES_NONE):
             full = device(CLIENT_SIZE[0], r)
         else:
             full = device(OUTER_SIZE[0], r) - (window.frame[2] - window.client[2])
