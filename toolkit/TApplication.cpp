@@ -4,6 +4,7 @@
 #include "IconPixels.h"
 #include "MessageLoop.h"
 #include "PrivateFontSet.h"
+#include "ProgramEnd.h"
 #include "Resources.h"
 #include "TForm.h"
 #include "TerminationSignals.h"
@@ -13,6 +14,7 @@
 #include <QSessionManager>
 #include <algorithm>
 #include <exception>
+#include <new>
 
 TApplication* Application = nullptr;
 
@@ -151,15 +153,28 @@ void TApplication::HandleException(const QString& message, QWidget* window)
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
-    // Qt does not let exceptions pass through its event loop: this is where they stop.
+    // Qt does not let exceptions pass through its event loop: this is where they stop. Telling of
+    // an error needs memory (its text, the queued box): without any the program ends with a fixed
+    // line instead, and so it does when the telling itself runs out.
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        ProgramEnd::OutOfMemory();
     } catch (const std::exception& error) {
-        HandleException(QString::fromUtf8(error.what()));
+        HandleCaught(error.what());
     } catch (...) {
-        HandleException(QStringLiteral("Unknown error"));
+        HandleCaught(nullptr);
     }
     return false;
+}
+
+void TApplication::HandleCaught(const char* what) noexcept
+{
+    try {
+        HandleException(what ? QString::fromUtf8(what) : QStringLiteral("Unknown error"));
+    } catch (const std::bad_alloc&) {
+        ProgramEnd::OutOfMemory();
+    }
 }
 
 bool TApplication::event(QEvent* event)

@@ -74,6 +74,8 @@ private:
     };
 
     void Adopt(std::unique_ptr<TForm> form, std::function<void()> clearReference);
+    // HandleException for what notify caught; ends the program with a fixed line if that runs out of memory.
+    void HandleCaught(const char* what) noexcept;
     // A window has just been closed by the user or the window system.
     void FormClosed(TForm* form);
 

@@ -3,16 +3,11 @@
 
 #include "FontRegistration.h"
 
-// A page's Qt knows no font of the browser's or the system's: only the faces it is given, and
-// those Qt's platform plugin carries for its own fallback, which the program's text never names.
-FontconfigCalls FontconfigCalls::Real()
-{
-    return {};
-}
-
 void PrivateFontSet::BeforeApplication() { }
 
-bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
+// A page's Qt knows no font of the browser's or the system's: only the faces it is given, and
+// those Qt's platform plugin carries for its own fallback, which the program's text never names.
+bool PrivateFontSet::Install(const QStringList& faces)
 {
     static const bool registered = FontRegistration::InstallAsApplicationFont(faces);
     return registered;

@@ -1,5 +1,4 @@
-// The program's own font set on Windows: the embedded faces registered for this process alone, drawn by Qt's FreeType
-// engine.
+// The program's own font set on Windows: the embedded faces registered for this process alone, drawn by FreeType.
 #include "PrivateFontSet.h"
 
 #include "FontRegistration.h"
@@ -15,13 +14,6 @@ constexpr char FontEngineOption[] = "fontengine=freetype";
 
 } // namespace
 
-// Qt registers faces given from memory with AddFontMemResourceEx, which makes them private to the
-// process and lists them to no other program; Windows takes no user rules for fonts.
-FontconfigCalls FontconfigCalls::Real()
-{
-    return {};
-}
-
 void PrivateFontSet::BeforeApplication()
 {
     // QT_QPA_PLATFORM names the platform plugin and its options, separated by colons. A choice of
@@ -35,7 +27,9 @@ void PrivateFontSet::BeforeApplication()
     qputenv("QT_QPA_PLATFORM", platform + ':' + FontEngineOption);
 }
 
-bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
+// Qt registers faces given from memory with AddFontMemResourceEx, which makes them private to the
+// process and lists them to no other program; Windows takes no user rules for fonts.
+bool PrivateFontSet::Install(const QStringList& faces)
 {
     static const bool registered = FontRegistration::InstallAsApplicationFont(faces);
     return registered;
