@@ -7,6 +7,7 @@
 #include "TForm.h"
 #include "TerminationSignals.h"
 #include "ToolkitAccessibility.h"
+#include "WidgetStyle.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -49,6 +50,7 @@ TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
     if (!identity.icon.isEmpty())
         setWindowIcon(IconFromPixels(ReadResource(identity.icon)));
     InstallToolkitAccessibility();
+    WidgetStyle::Install(*this);
     // Desktop shutdown, logout and termination signals end the program without a question.
     connect(terminationSignals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);
     connect(this, &QGuiApplication::commitDataRequest, this,
