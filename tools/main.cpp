@@ -1,4 +1,5 @@
-// picture-maker: renders a scene source into its pair of JFIF streams, or an icon source into MAINICON.
+// picture-maker: renders a scene source into its pair of JFIF streams, an icon source into MAINICON, or the icon
+// sources into the full-colour Windows icon.
 #include "DiffReport.h"
 #include "IconWriter.h"
 #include "JfifWriter.h"
@@ -21,7 +22,8 @@ constexpr int Quality = 92;
 
 const char Usage[] = "usage: picture-maker pair SCENE.svg UPPER.jpg LOWER.jpg --upper-density dpi96|aspect "
                      "--lower-density dpi96|aspect\n"
-                     "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n";
+                     "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n"
+                     "       picture-maker windows-icon OUT.ico SIZE[/DRAWN]=ICON.svg...\n";
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -107,6 +109,33 @@ int MakeIcon(const QStringList& args)
     return 0;
 }
 
+// Each image SIZE px square, its source drawn at DRAWN px (SIZE when not given) in its middle: the
+// small sizes have pixel-grid drawings of their own, which would blur if scaled.
+int MakeWindowsIcon(const QStringList& args)
+{
+    if (args.size() < 2)
+        Fail(QString::fromLatin1(Usage));
+    QList<QImage> images;
+    for (const QString& image : args.mid(1)) {
+        const qsizetype equals = image.indexOf(u'=');
+        const QStringList sizes = image.left(equals).split(u'/');
+        bool sizeRead = false;
+        bool drawnRead = sizes.size() == 1;
+        const int size = sizes[0].toInt(&sizeRead);
+        const int drawn = sizes.size() == 2 ? sizes[1].toInt(&drawnRead) : size;
+        if (equals < 0 || sizes.size() > 2 || !sizeRead || !drawnRead || size < 1 || size > 256 || drawn < 1
+            || drawn > size)
+            Fail(QStringLiteral("%1: give each image as SIZE[/DRAWN]=ICON.svg, 1 to 256 px").arg(image));
+        const QString source = image.mid(equals + 1);
+        const QImage argb = SvgVariant::RenderArgb(ReadFile(source), size, drawn);
+        if (argb.isNull())
+            Fail(QStringLiteral("%1 does not render").arg(source));
+        images.append(argb);
+    }
+    WriteFile(args[0], IconWriter::IcoFile(images));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,6 +153,8 @@ int main(int argc, char** argv)
             return MakePair(args);
         if (command == QLatin1String("icon"))
             return MakeIcon(args);
+        if (command == QLatin1String("windows-icon"))
+            return MakeWindowsIcon(args);
         Fail(QString::fromLatin1(Usage));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "picture-maker: %s\n", e.what());
