@@ -5,8 +5,10 @@
 #include "JfifWriter.h"
 #include "SvgVariant.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
@@ -23,7 +25,8 @@ constexpr int Quality = 92;
 const char Usage[] = "usage: picture-maker pair SCENE.svg UPPER.jpg LOWER.jpg --upper-density dpi96|aspect "
                      "--lower-density dpi96|aspect\n"
                      "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n"
-                     "       picture-maker windows-icon OUT.ico SIZE[/DRAWN]=ICON.svg...\n";
+                     "       picture-maker windows-icon OUT.ico SIZE[/DRAWN]=ICON.svg...\n"
+                     "       picture-maker installer-picture ICON.svg OUT.bmp\n";
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -136,6 +139,32 @@ int MakeWindowsIcon(const QStringList& args)
     return 0;
 }
 
+// The picture beside the installer's welcome and finish pages (164 x 314 px, the size the pages
+// are laid out for): the icon on white, in the upper part, where the pages leave it clear.
+int MakeInstallerPicture(const QStringList& args)
+{
+    if (args.size() != 2)
+        Fail(QString::fromLatin1(Usage));
+    constexpr int Width = 164;
+    constexpr int Height = 314;
+    constexpr int IconSize = 128;
+    const QImage icon = SvgVariant::RenderArgb(ReadFile(args[0]), IconSize);
+    if (icon.isNull())
+        Fail(QStringLiteral("%1 does not render").arg(args[0]));
+    QImage picture(Width, Height, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage((Width - IconSize) / 2, (Width - IconSize) / 2 + 16, icon);
+    painter.end();
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP"))
+        Fail(QStringLiteral("cannot write %1 as BMP").arg(args[1]));
+    WriteFile(args[1], bmp);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,6 +184,8 @@ int main(int argc, char** argv)
             return MakeIcon(args);
         if (command == QLatin1String("windows-icon"))
             return MakeWindowsIcon(args);
+        if (command == QLatin1String("installer-picture"))
+            return MakeInstallerPicture(args);
         Fail(QString::fromLatin1(Usage));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "picture-maker: %s\n", e.what());

@@ -1,6 +1,6 @@
 ; Rozdíly's Windows installer: per user without administrator rights, a Start-menu entry, an uninstaller in Apps.
 ; makensis is given VERSION, VERSION4 (four numbers), PUBLISHER, APP_ID, DESCRIPTION (the Start-menu entry's),
-; STAGE (the files to install), ICON and OUTFILE with -D.
+; STAGE (the files to install), ICON, PICTURE (beside the welcome and finish pages) and OUTFILE with -D.
 ;
 ; Exit codes, of the installer and of the uninstaller run in place (uninstall.exe /S _?=FOLDER; run
 ; otherwise it copies itself away and ends at once with 0):
@@ -47,6 +47,8 @@ VIAddVersionKey /LANG=1029 "LegalCopyright" "© ${PUBLISHER}, GPL-3.0-or-later"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\rozdily.exe"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY

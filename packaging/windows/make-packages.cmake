@@ -1,7 +1,7 @@
 # Build step: stages rozdily.exe with its icon file and licences and makes the portable zip and the installer from them.
-# Run with cmake -D EXE=... -D STAGE=... -D ZIP=... -D ZIP_PROGRAM=... -D SETUP=... -D NSI=... -D MAKENSIS=... -D ICON=...
+# Run with cmake -D EXE=... -D STAGE=... -D ZIP=... -D ZIP_PROGRAM=... -D SETUP=... -D NSI=... -D MAKENSIS=... -D ICON=... -D PICTURE=...
 #   -D VERSION=... -D PUBLISHER=... -D APP_ID=... -D DESCRIPTION=... -D EPOCH=... -D LICENCES="SOURCE=NAME;..." -P make-packages.cmake
-foreach(variable EXE STAGE ZIP ZIP_PROGRAM SETUP NSI MAKENSIS ICON VERSION PUBLISHER APP_ID DESCRIPTION EPOCH LICENCES)
+foreach(variable EXE STAGE ZIP ZIP_PROGRAM SETUP NSI MAKENSIS ICON PICTURE VERSION PUBLISHER APP_ID DESCRIPTION EPOCH LICENCES)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "make-packages.cmake needs ${variable}")
   endif()
@@ -63,6 +63,7 @@ list(APPEND numbers 0 0 0 0)
 list(SUBLIST numbers 0 4 numbers)
 list(JOIN numbers . version4)
 execute_process(COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${VERSION} -DVERSION4=${version4}
-                        -DPUBLISHER=${PUBLISHER} -DAPP_ID=${APP_ID} "-DDESCRIPTION=${DESCRIPTION}" -DSTAGE=${STAGE} -DICON=${ICON}
+                        -DPUBLISHER=${PUBLISHER} -DAPP_ID=${APP_ID} "-DDESCRIPTION=${DESCRIPTION}"
+                        -DSTAGE=${STAGE} -DICON=${ICON} -DPICTURE=${PICTURE}
                         -DOUTFILE=${SETUP} ${NSI}
                 COMMAND_ERROR_IS_FATAL ANY)
