@@ -7,7 +7,7 @@
 #include <cstdio>
 
 // Reading any image file at run time makes Qt look through all its image format plugins and load
-// one: for a 32 x 32 icon that was more than the rest of the program's start-up outside its
+// one: for a 32 x 32 icon that costs more than the rest of the program's start-up outside its
 // windows. The pixels: width and height as 32-bit numbers, then ARGB32 values, row by row, all in
 // the byte order of the machine that builds and runs the program.
 int main(int argc, char** argv)

@@ -1,4 +1,5 @@
 // The second picture window, "Obrázek č. 2": its layout, its second button and its count of differences found.
+// In the layout format's words (docs/architecture.md): module Unit1, class TForm1, instance Form1, pictures form1-*.
 #pragma once
 
 #include "PictureWindow.h"

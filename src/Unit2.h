@@ -1,4 +1,5 @@
 // The first picture window, "Obrázek č. 1": its layout, its second button and its count of differences found.
+// In the layout format's words (docs/architecture.md): module Unit2, class TForm2, instance Form2, pictures form2-*.
 #pragma once
 
 #include "PictureWindow.h"

@@ -58,8 +58,8 @@ public:
     int Integer(const QString& field, const QJsonValue& value, int minimum, int maximum) const
     {
         const double number = value.toDouble(-1.0);
-        // std::floor, not a round trip through an integer type: converting a double beyond
-        // that type's range is undefined, and made a far-off whole number "not whole".
+        // std::floor, not a round trip through an integer type: converting a double beyond that
+        // type's range is undefined, so a far-off whole number would not reliably count as whole.
         if (!value.isDouble() || number != std::floor(number))
             Fail(field, QStringLiteral("must be a whole number"));
         if (number < minimum || number > maximum)

@@ -68,11 +68,8 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // Once per process: registering a face again would only add a duplicate of it.
-    if (fontsRegistered_)
-        return;
-    fontsRegistered_ = true;
-    // Before anything asks Qt for a font, so that Qt's font database holds the given faces only.
+    // Before anything asks Qt for a font, so that Qt's font database holds the given faces only;
+    // the font set is made once a process, and a later call changes nothing.
     PrivateFontSet::Install(fonts_);
 }
 
@@ -113,35 +110,8 @@ void TApplication::Terminate()
     exit(0);
 }
 
-void TApplication::Minimize()
-{
-    // Minimising a program that is minimised already must not forget which windows to bring
-    // back: those stay on the list until Restore.
-    for (const OwnedForm& owned : forms_) {
-        TForm* form = owned.form.get();
-        if (form->Visible() && !form->isMinimized()) {
-            if (std::find(minimized_.begin(), minimized_.end(), form) == minimized_.end())
-                minimized_.push_back(form);
-            form->showMinimized();
-        }
-    }
-}
-
-void TApplication::Restore()
-{
-    for (TForm* form : minimized_) {
-        // One the player has brought back or closed meanwhile stays as it is.
-        if (!form->isVisible() || !form->isMinimized())
-            continue;
-        form->showNormal();
-        form->activateWindow();
-    }
-    minimized_.clear();
-}
-
 void TApplication::DestroyForms()
 {
-    minimized_.clear();
     mainForm_ = nullptr;
     while (!forms_.empty()) {
         OwnedForm last = std::move(forms_.back());

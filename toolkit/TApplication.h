@@ -20,7 +20,7 @@ public:
     TApplication(int& argc, char** argv, ApplicationIdentity identity = {});
     ~TApplication() override;
 
-    // Registers the identity's fonts; the program has no initialisation step of its own.
+    // Registers the identity's fonts, once; the program has no initialisation step of its own.
     void Initialize();
 
     // Makes a window of class Form, hidden, and stores it in reference; the first window made
@@ -39,10 +39,6 @@ public:
     // Requests the end of the message loop and returns at once.
     void Terminate();
     bool Terminated() const { return terminated_; }
-
-    // Hides every visible window, and brings back those that were visible.
-    void Minimize();
-    void Restore();
 
     TForm* MainForm() const { return mainForm_; }
     // The windows in the order they were made.
@@ -81,10 +77,8 @@ private:
     void FormClosed(TForm* form);
 
     std::vector<OwnedForm> forms_;
-    std::vector<TForm*> minimized_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
-    bool fontsRegistered_ = false;
     QStringList fonts_;
     ErrorBox errorBox_;
     std::unique_ptr<TerminationSignals> terminationSignals_;

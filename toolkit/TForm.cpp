@@ -30,7 +30,6 @@ void TForm::LoadLayout(const QByteArray& document, const QString& windowName)
     const QString place = QStringLiteral("Layout of window \"%1\"").arg(windowName);
     const ControlFactory factory(this, TForm::staticMetaObject, client_);
     factory.ApplyWindowProperties(layout, place);
-    placement_->SetOuterSize(layout.outerSize);
 
     std::vector<TButton*> buttons;
     for (QWidget* control : factory.MakeControls(layout, place)) {
@@ -44,6 +43,8 @@ void TForm::LoadLayout(const QByteArray& document, const QString& windowName)
     for (std::size_t i = 1; i < buttons.size(); ++i)
         setTabOrder(buttons[i - 1], buttons[i]);
     UpdateScrollRange();
+    // Once the content's extent is known: a window lower than its content is sized for its scroll bar.
+    placement_->SetOuterSize(layout.outerSize);
 }
 
 QWidget* TForm::FindControl(const QString& name, const QMetaObject& kind) const

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
-#include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -30,24 +33,32 @@ constexpr std::chrono::milliseconds LongestReplacement(3000);
 
 } // namespace
 
-QSize WindowPlacement::ClientSize(const QSize& outer, const QMargins& frame, const std::optional<WorkArea>& area)
+QSize WindowPlacement::ClientSize(
+    const QSize& outer, const QMargins& frame, const std::optional<WorkArea>& area, const Content& content)
 {
     const QMargins around = frame.isNull() ? LayoutFrame : frame;
     QSize client = outer.shrunkBy(around);
     // A window larger than its screen's work area would open with its caption or its bottom
     // out of reach; cut, it shows the scroll bars of any window too small for its controls.
+    std::optional<QSize> room;
     if (area) {
-        QSize room = area->size.shrunkBy(frame.isNull() ? UnknownFrameAllowance : frame);
+        room = area->size.shrunkBy(frame.isNull() ? UnknownFrameAllowance : frame);
         // At a fractional ratio the work area and the frame reach the program rounded to
         // logical pixels, each by up to a pixel: two spare keep the frame inside the work area.
         if (!qFuzzyCompare(area->ratio, std::round(area->ratio)))
-            room -= QSize(2, 2);
-        client = client.boundedTo(room);
+            *room -= QSize(2, 2);
+        client = client.boundedTo(*room);
+    }
+    // The vertical scroll bar of a window cut short would narrow the view, and a label that grows
+    // to the right (the evaluation's) would then bring up a horizontal bar as well.
+    if (client.height() < content.height) {
+        const int widened = client.width() + content.scrollBarWidth;
+        client.setWidth(room ? std::max(client.width(), std::min(widened, room->width())) : widened);
     }
     return client.expandedTo(QSize(1, 1));
 }
 
-WindowPlacement::WindowPlacement(QWidget* window, std::function<void()> makeNative)
+WindowPlacement::WindowPlacement(QScrollArea* window, std::function<void()> makeNative)
     : QObject(window)
     , window_(window)
     , makeNative_(std::move(makeNative))
@@ -66,7 +77,16 @@ QSize WindowPlacement::ClientSizeOn(const QMargins& frame, const QScreen* on) co
     std::optional<WorkArea> area;
     if (on)
         area = WorkArea { on->availableGeometry().size(), on->devicePixelRatio() };
-    return ClientSize(outerSize_, frame, area);
+    return ClientSize(outerSize_, frame, area, ScrolledContent());
+}
+
+WindowPlacement::Content WindowPlacement::ScrolledContent() const
+{
+    const QWidget* content = window_->widget();
+    const QScrollBar* bar = window_->verticalScrollBar();
+    // A style's transient bar lies over the content and takes no width from it.
+    const bool takesWidth = !bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar);
+    return { content ? content->height() : 0, takesWidth ? bar->sizeHint().width() : 0 };
 }
 
 bool WindowPlacement::Visible() const
@@ -215,8 +235,6 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == window_->windowHandle() && event->type() == QEvent::Expose
         && window_->windowHandle()->isExposed()) {
-        // Qt paints and flushes an exposed window while it handles the expose, so once that
-        // event is done the first frame is on its way to the screen.
         ApplyOuterSize();
         if (firstFramePending_)
             WindowSystem::AfterFrameShown(this, [this] { FirstFramePainted(); });

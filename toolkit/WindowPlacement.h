@@ -13,7 +13,7 @@
 #include <vector>
 
 class QScreen;
-class QWidget;
+class QScrollArea;
 
 class WindowPlacement : public QObject {
     Q_OBJECT
@@ -24,14 +24,23 @@ public:
         qreal ratio = 1.0;
     };
 
+    // What the window scrolls: how far down its content reaches, and how much of the window's
+    // width a vertical scroll bar takes (0: one that lies over the content).
+    struct Content {
+        int height = 0;
+        int scrollBarWidth = 0;
+    };
+
     // The window's size without its frame, for a window of this outer size and a frame of these
     // margins (null: a frame the program cannot know, or none), inside the work area of a screen
-    // (none: no limit).
-    static QSize ClientSize(const QSize& outer, const QMargins& frame, const std::optional<WorkArea>& area);
+    // (none: no limit). A window too low for its content is wider by the vertical scroll bar, as
+    // far as the work area allows, so that the bar takes none of the width the content had.
+    static QSize ClientSize(
+        const QSize& outer, const QMargins& frame, const std::optional<WorkArea>& area, const Content& content);
 
-    // Watches window, a top-level widget, which owns it; makeNative makes the window's native
+    // Watches window, a top-level scroll area, which owns it; makeNative makes the window's native
     // window, which only the widget itself may do.
-    WindowPlacement(QWidget* window, std::function<void()> makeNative);
+    WindowPlacement(QScrollArea* window, std::function<void()> makeNative);
 
     // The outer size the window's layout asks for, frame included where the window system has one;
     // the window takes the client size it leaves inside the layout's own frame at once.
@@ -59,6 +68,7 @@ protected:
 
 private:
     QSize ClientSizeOn(const QMargins& frame, const QScreen* on) const;
+    Content ScrolledContent() const;
     std::vector<WindowPlacement*> CompanionPlacements() const;
     const WindowPlacement* ReplacedWindow() const;
     void OpenWhere(const WindowPlacement& replaced);
@@ -67,7 +77,7 @@ private:
     void FirstFramePainted();
     void HideReplacedWindows();
 
-    QWidget* window_;
+    QScrollArea* window_;
     std::function<void()> makeNative_;
     QSize outerSize_;
     Companions companions_;

@@ -1,5 +1,5 @@
-"""The desktop interface the play scenarios are written against, the pixels and windows it hands back,
-and the runner that plays one scenario on one backend for CTest.
+"""The desktop interface the play scenarios are written against: what a backend offers, and the pixels
+and windows it hands back. The runner that plays a scenario on a backend is runner.py.
 
 A backend is a module of this folder (x11.py, kwin.py, gnome.py, wine.py) that defines a class named
 Backend, derived from Desktop. It starts its desktop in __init__ (every process it starts is ended by
@@ -10,33 +10,23 @@ pixels into desktop units.
 
 What a backend can do is its CAPABILITIES; what it cannot, with the reason a person reads, its
 CANNOT. A scenario names what it needs; a backend that lacks one of those runs nothing of it, and
-`run.py --cannot BACKEND` prints why. CTest registers `<backend>_<scenario>` only for the scenarios
-`run.py --list BACKEND` names (tests/desktop/CMakeLists.txt). A backend that finds at run time that
-it cannot do what it claimed (a compositor too old for touch) raises Unable: the case then ends with
-SKIP_CODE and the reason, which CTest reports as skipped.
+`run.py --cannot BACKEND` prints why. A backend that finds at run time that it cannot do what it
+claimed (a compositor too old for touch) raises Unable: the case is then reported as skipped. The
+options a backend needs beyond the game, its decoder and the drawings are its OPTIONS, each a path.
 
 A backend module imports only the standard library at its top, and its desktop's own modules (D-Bus,
 GObject, Xlib) inside its methods: CMake reads its tables at configure time, on a machine that may
-not have them yet. Adding a backend: its module here, its name in BACKENDS, one
-rozdily_add_desktop_cases() call in CMakeLists.txt.
-
-The command line: run.py --backend NAME --executable GAME --decoder DECODER --pictures DIR SCENARIO
-plays one scenario and prints PASS, FAIL or SKIP with the reason; --list and --cannot print the tables.
+not have them yet.
 """
 
 import abc
 import dataclasses
-import importlib
 import math
-import os
-import signal
 import subprocess
-import sys
 import time
 
 WAIT = 10.0     # no single condition takes anywhere near this long on a working desktop
 POLL = 0.05     # polling interval, not a wait for anything in particular
-SKIP_CODE = 77  # the exit code CTest takes as "skipped" (SKIP_RETURN_CODE)
 
 # Capabilities a scenario may need beyond clicks, keys, the window list and grabs, which every
 # backend has.
@@ -58,6 +48,7 @@ CLOSE_REQUEST = "close-request"    # request_close(): the system asks the game t
 LINUX_TWIN = "linux-twin"          # linux_twin(): the same desktop with the Linux build, to compare pixels with
 WORK_AREA = "work-area"            # a window taller than the work area ends inside it: the desktop tells
                                    # the program its work area, or fits such a window itself
+SCREEN_READER = "screen-reader"    # screen_reader(): the game's windows read over AT-SPI (screen_reader.py)
 
 LEFT, MIDDLE, RIGHT = "left", "middle", "right"
 
@@ -174,6 +165,10 @@ class Image:
     def ppm(self):
         return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb
 
+    def __eq__(self, other):
+        """The same size and the same pixels."""
+        return isinstance(other, Image) and (self.width, self.height, self.rgb) == (other.width, other.height, other.rgb)
+
 
 @dataclasses.dataclass(frozen=True)
 class Window:
@@ -226,11 +221,13 @@ class Desktop(abc.ABC):
     WAYLAND = False           # the game runs as a native Wayland client
     PLATFORM_PLUGIN = None    # a part of the name of the Qt platform plugin the game must load
     KNOWN_ABORT = None        # a text in the game's output that marks a known fault of a library below
-                              # the game: a case failing with it runs once more (see run())
+                              # the game: a case failing with it runs once more (runner.run())
+    OPTIONS = {}              # the backend's own command-line options, each a path: flag -> help; the
+                              # runner hands each over absolute, as args.<flag with "_" for "-">, else None
 
     def __init__(self, args, setup):
-        """Starts the desktop for setup. args holds the command line (executable, decoder, pictures and
-        the backend's own options)."""
+        """Starts the desktop for setup. args holds the command line: executable, decoder, pictures and
+        the backend's own OPTIONS."""
         self.args = args
         self.setup = setup
 
@@ -342,6 +339,11 @@ class Desktop(abc.ABC):
         """LINUX_TWIN: a desktop of the X11 backend with the same setup, playing the Linux build."""
         raise Unable("%s plays the Linux build itself" % self.NAME)
 
+    def screen_reader(self):
+        """SCREEN_READER: starts an accessibility bus on the desktop's session bus and returns a
+        screen_reader.Reader on it; a game started afterwards with its game_env reports to it."""
+        raise Unable("%s has no accessibility bus" % self.NAME)
+
     def watch_windows(self):
         """WATCH: a watch (start with the with statement) whose events, a list of Event, grow while
         the scenario acts; stopped on leaving the block."""
@@ -398,122 +400,3 @@ class Desktop(abc.ABC):
         """Whether the game's output showed KNOWN_ABORT; backends that have one note it before their
         logs go in close()."""
         return getattr(self, "known_abort_seen", False)
-
-
-# --- scenarios and the runner -----------------------------------------------------------------------
-
-@dataclasses.dataclass
-class Scenario:
-    name: str
-    body: object
-    needs: frozenset
-    setup: Setup
-    only: frozenset   # the backends it is written for, empty for every one
-    why_only: str     # the reason, when only is set
-
-    def reason_against(self, backend):
-        """Why backend cannot run this scenario, or None when it can."""
-        if self.only and backend.NAME not in self.only:
-            return self.why_only
-        for need in sorted(self.needs):
-            if need not in backend.CAPABILITIES:
-                return backend.CANNOT.get(need, "%s lacks %s" % (backend.NAME, need))
-        return None
-
-
-SCENARIOS = {}
-
-
-def scenario(name, needs=(), setup=Setup(), only=(), why_only=None):
-    """Registers the decorated function(desk) as a scenario under name."""
-    def register(body):
-        if name in SCENARIOS:
-            raise ValueError("two scenarios named " + name)
-        if only and not why_only:
-            raise ValueError("scenario %s is limited to %s without a reason" % (name, only))
-        SCENARIOS[name] = Scenario(name, body, frozenset(needs), setup, frozenset(only), why_only)
-        return body
-    return register
-
-
-BACKENDS = ("x11", "kwin", "gnome", "wine")
-
-
-def backend_class(name):
-    if name not in BACKENDS:
-        raise SystemExit("no backend %s; the backends are %s" % (name, ", ".join(BACKENDS)))
-    return importlib.import_module(name).Backend
-
-
-def run(backend, case, args):
-    """Plays one scenario on a fresh desktop of backend and returns the exit code for CTest.
-    A case that failed while the game's output shows the backend's KNOWN_ABORT runs once more, and
-    says so: any other failure, or that one twice, stays a failure."""
-    def stop(number, _frame):
-        raise Failure("stopped by signal %d" % number)
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    for attempt in (1, 2):
-        started = time.monotonic()
-        desk = None
-        known_abort = False
-        try:
-            desk = backend(args, case.setup)
-            with desk:
-                case.body(desk)
-            print("PASS %s_%s (%.1f s)%s" % (backend.NAME, case.name, time.monotonic() - started,
-                                             ", on its second run" if attempt == 2 else ""))
-            return 0
-        except Unable as inability:
-            print("SKIP %s_%s: %s" % (backend.NAME, case.name, inability))
-            return SKIP_CODE
-        except (Failure, subprocess.SubprocessError, OSError) as failure:
-            print("FAIL %s_%s: %s" % (backend.NAME, case.name, failure), file=sys.stderr)
-            known_abort = bool(backend.KNOWN_ABORT and desk and desk.aborted_by_known_fault())
-            if attempt == 1 and known_abort:
-                print("NOTE %s_%s: the game met the known fault %s; running the case once more"
-                      % (backend.NAME, case.name, backend.KNOWN_ABORT), file=sys.stderr)
-                continue
-            return 1
-    return 1
-
-
-def main(argv=None):
-    import argparse
-    parser = argparse.ArgumentParser(description="Plays one scenario of scenarios.py on one desktop.")
-    parser.add_argument("--backend", required=True, choices=BACKENDS)
-    parser.add_argument("--list", action="store_true", help="print the scenarios this backend runs, one a line")
-    parser.add_argument("--cannot", action="store_true", help="print the scenarios it does not run, and why")
-    parser.add_argument("--executable", help="the game")
-    parser.add_argument("--decoder", help="decode_picture, the game's decoder as a tool")
-    parser.add_argument("--pictures", help="the directory of the embedded drawings")
-    parser.add_argument("--fake-input", help="kwin: our client of KWin's fake-input protocol")
-    parser.add_argument("--wine", help="wine: the wine program")
-    parser.add_argument("--wine-prefix", help="wine: the run's template Wine prefix, copied for each case")
-    parser.add_argument("--win32-windows", help="wine: our Windows program that lists Windows' own windows")
-    parser.add_argument("--linux-executable", help="wine: the Linux build, whose pixels the Windows build's must equal")
-    parser.add_argument("case", nargs="?")
-    args = parser.parse_args(argv)
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-    import scenarios  # noqa: F401  (registers every scenario)
-    backend = backend_class(args.backend)
-    if args.list or args.cannot:
-        for name, case in sorted(SCENARIOS.items()):
-            reason = case.reason_against(backend)
-            if args.list and reason is None:
-                print(name)
-            elif args.cannot and reason is not None:
-                print("%s: %s" % (name, reason))
-        return 0
-    if args.case not in SCENARIOS:
-        parser.error("no scenario %r; the scenarios are %s" % (args.case, ", ".join(sorted(SCENARIOS))))
-    for name in ("executable", "decoder", "pictures", "fake_input", "wine", "wine_prefix", "win32_windows",
-                 "linux_executable"):
-        if getattr(args, name):
-            setattr(args, name, os.path.abspath(getattr(args, name)))
-    case = SCENARIOS[args.case]
-    reason = case.reason_against(backend)
-    if reason is not None:
-        print("SKIP %s_%s: %s" % (backend.NAME, case.name, reason))
-        return SKIP_CODE
-    return run(backend, case, args)

@@ -38,7 +38,7 @@ class Backend(desktop.Desktop):
     KNOWN_ABORT = KNOWN_QT_WAYLAND_RACE
     CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.SIGNALS, desktop.CLOSE_KEY, desktop.RESIZE,
                               desktop.FONT_CONFIG, desktop.WATCH, desktop.EXACT_GRAB, desktop.PROCESS_MAPS,
-                              desktop.CLIENT_LOG})
+                              desktop.CLIENT_LOG, desktop.SCREEN_READER})
     CANNOT = {
         desktop.SESSION_END: "the headless shell runs without gnome-session, through which a logout ends programs",
         desktop.XFT_DPI: "Qt reads Xft.dpi only on X11; under Wayland the monitor's scale stands for it (scale-*)",
@@ -182,6 +182,9 @@ class Backend(desktop.Desktop):
 
     def watch_windows(self):
         return RecordWatch(self)
+
+    def screen_reader(self):
+        return self.session.screen_reader(self.wait)
 
     # --- input: logical pixels here, device pixels for the remote desktop -------------------------------
 

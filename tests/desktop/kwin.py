@@ -30,13 +30,14 @@ class Backend(desktop.Desktop):
     KNOWN_ABORT = KNOWN_QT_WAYLAND_RACE
     CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.SIGNALS, desktop.RESIZE, desktop.SCREENS,
                               desktop.FONT_CONFIG, desktop.WATCH, desktop.EXACT_GRAB, desktop.PROCESS_MAPS,
-                              desktop.CLIENT_LOG, desktop.WORK_AREA})
+                              desktop.CLIENT_LOG, desktop.WORK_AREA, desktop.SCREEN_READER})
     CANNOT = {
         desktop.CLOSE_KEY: "the headless KWin runs with --no-global-shortcuts, and Alt+F4 is one of them",
         desktop.SESSION_END: "the headless KWin session has no session manager (ksmserver) to log out of",
         desktop.XFT_DPI: "Qt reads Xft.dpi only on X11; under Wayland the output scale stands for it (scale-*)",
         desktop.PLACEMENT: "a Wayland client cannot place its windows",
     }
+    OPTIONS = {"--fake-input": "our client of KWin's fake-input protocol"}
 
     def __init__(self, args, setup):
         super().__init__(args, setup)
@@ -153,6 +154,9 @@ workspace.clientRemoved.connect(function (c) {
 
     def watch_windows(self):
         return RecordWatch(self)
+
+    def screen_reader(self):
+        return self.session.screen_reader(self.wait)
 
     def windows(self):
         """Every window KWin manages (the game's are its only clients)."""

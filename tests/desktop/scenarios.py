@@ -1,5 +1,6 @@
 """Every play of the real game on a desktop, written once against desktop.Desktop: each function
-registered with @scenario runs on every backend that has what it needs (desktop.py)."""
+registered with @scenario runs on every backend that has what it needs (runner.py); the pixel
+mathematics it judges the screen by is pixels.py."""
 
 import json
 import os
@@ -8,7 +9,9 @@ import signal
 import subprocess
 
 import desktop
-from desktop import LEFT, MIDDLE, RIGHT, WAIT, Failure, Image, Setup, device, expect, scenario
+import pixels
+from desktop import LEFT, MIDDLE, RIGHT, WAIT, Failure, Image, Setup, device, expect
+from runner import scenario
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIRST = "Obrázek č. 1"
@@ -17,16 +20,20 @@ APP_ID = "cz.rozdily.Rozdily"
 
 
 def read_hot_spots():
-    """The hot-spot rectangles of tests/hot-spots.json, the table the C++ tests check too, by caption and name."""
+    """The hot spots of tests/hot-spots.json, the table the C++ tests check too, by caption, in the
+    layout's order."""
     with open(os.path.join(HERE, "..", "hot-spots.json"), encoding="utf-8") as f:
         golden = json.load(f)
-    return {caption: {spot["name"]: (spot["left"], spot["top"], spot["width"], spot["height"]) for spot in golden[name]}
-            for caption, name in ((FIRST, "Form2"), (SECOND, "Form1"))}
+    return {caption: golden[name] for caption, name in ((FIRST, "Form2"), (SECOND, "Form1"))}
 
 
 # Rectangles (left, top, width, height) in the game's layout pixels of a window's client area, as the
-# layouts store them; the hot spots' from the golden table.
-HOT_SPOTS = read_hot_spots()
+# layouts store them; the hot spots' from the golden table, with the centre of the difference under each.
+GOLDEN_HOT_SPOTS = read_hot_spots()
+HOT_SPOTS = {caption: {spot["name"]: (spot["left"], spot["top"], spot["width"], spot["height"]) for spot in spots}
+             for caption, spots in GOLDEN_HOT_SPOTS.items()}
+DIFFERENCE_CENTRES = {caption: {spot["name"]: (spot["differenceCentre"]["x"], spot["differenceCentre"]["y"])
+                                for spot in spots} for caption, spots in GOLDEN_HOT_SPOTS.items()}
 BUTTON1 = (512, 384, 105, 41)                                      # Hodnocení
 BUTTON2 = {FIRST: (512, 648, 105, 33), SECOND: (512, 656, 105, 33)}   # Další obrázek, Konec
 # Where the found and not-found numbers appear once evaluated (wide enough for any digit).
@@ -113,7 +120,13 @@ def next_picture(desk, by_keyboard=False):
         desk.key("Tab", "Return")
     else:
         click(desk, FIRST, centre(BUTTON2[FIRST]))
-    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "only the second window on the screen")
+    second_shown(desk, "Další obrázek")
+
+
+def second_shown(desk, after):
+    """Waits until the second window alone is on the screen, and active, after what moved on to it."""
+    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND),
+              "only the second window on the screen after " + after)
     desk.wait(lambda: desk.active() == SECOND, "the second window to become active")
 
 
@@ -146,6 +159,25 @@ def fitted(desk, caption):
                                                                  window and desk.work_area(window)))
 
 
+def settled(desk, look, what, ready=lambda value: True):
+    """What look() gives once two calls in a row give the same and ready() holds for it: the screen
+    has been drawn and stays as it is. Images are the same when their pixels are."""
+    last = []
+
+    def agreed():
+        now = look()
+        same = bool(last) and now == last[0] and ready(now)
+        last[:] = [now]
+        return same
+    desk.wait(agreed, what)
+    return last[0]
+
+
+def painted(image):
+    """The image shows more than a bare window: over two colours."""
+    return len(set(image.region(0, 0, image.width, image.height))) > 2
+
+
 def keep_screenshot(desk, name, caption):
     """Saves the window for a person to look at, when ROZDILY_SCREENSHOTS names a folder."""
     folder = os.environ.get("ROZDILY_SCREENSHOTS")
@@ -158,58 +190,19 @@ def keep_screenshot(desk, name, caption):
 
 # --- the drawings as the game decodes them -------------------------------------------------------------
 
-_decoded = {}
-
-
-def decoded(desk, name):
-    if name not in _decoded:
-        result = subprocess.run([desk.args.decoder, os.path.join(desk.args.pictures, name)],
-                                capture_output=True, timeout=WAIT)
-        if result.returncode != 0:
-            raise Failure("decoding %s: %s" % (name, result.stderr.decode(errors="replace").strip()))
-        _decoded[name] = Image.from_ppm(result.stdout)
-    return _decoded[name]
-
-
-def changed_boxes(points, cell):
-    """The bounding boxes (left, top, right, bottom) of the groups of changed points, a group
-    holding the points that lie in touching cells of cell x cell pixels: one box a change."""
-    cells = {}
-    for x, y in points:
-        cells.setdefault((x // cell, y // cell), []).append((x, y))
-    boxes, seen = [], set()
-    for start in cells:
-        if start in seen:
-            continue
-        seen.add(start)
-        stack, members = [start], []
-        while stack:
-            cx, cy = stack.pop()
-            members.extend(cells[(cx, cy)])
-            for nx in (cx - 1, cx, cx + 1):
-                for ny in (cy - 1, cy, cy + 1):
-                    if (nx, ny) in cells and (nx, ny) not in seen:
-                        seen.add((nx, ny))
-                        stack.append((nx, ny))
-        xs, ys = [p[0] for p in members], [p[1] for p in members]
-        boxes.append((min(xs), min(ys), max(xs), max(ys)))
-    return sorted(boxes)
-
-
-def strongly_different(a, b):
-    return max(abs(a[0] - b[0]), abs(a[1] - b[1]), abs(a[2] - b[2])) >= 96
+def drawings(desk, caption):
+    """The window's upper and lower drawing as the game decodes them."""
+    return tuple(pixels.decoded(desk.args.decoder, os.path.join(desk.args.pictures, picture))
+                 for picture in PICTURES[caption])
 
 
 def difference_centres(desk, caption):
     """The centre of each place where a window's two drawings differ strongly, as decoded by the game,
     in layout pixels of the client area (the lower picture area starts at row 360)."""
-    upper, lower = (decoded(desk, picture) for picture in PICTURES[caption])
-    width, height = min(AREA[0], upper.width, lower.width), min(LOWER_TOP, upper.height, lower.height)
-    changed = [(x, y) for y in range(height) for x in range(width)
-               if strongly_different(upper.pixel(x, y), lower.pixel(x, y))]
-    # Changed pixels closer than 6 belong to one difference.
+    upper, lower = drawings(desk, caption)
+    size = min(AREA[0], upper.width, lower.width), min(LOWER_TOP, upper.height, lower.height)
     centres = [((left + right) // 2, LOWER_TOP + (top + bottom) // 2)
-               for left, top, right, bottom in changed_boxes(changed, 6)]
+               for left, top, right, bottom in pixels.drawing_differences(upper, lower, size)]
     expect(len(centres) == len(HOT_SPOTS[caption]), "the drawings of %s differ in %d places: %s"
            % (caption, len(centres), sorted(centres)))
     return sorted(centres)
@@ -224,34 +217,15 @@ def spot_under(caption, point):
     return under[0]
 
 
-def expected_areas(upper, lower, window_colour):
-    """Both picture areas as the window must show them: each drawing at 1:1 from its area's
-    top left, clipped to the area, the lower one painted last; the window colour elsewhere."""
-    width, height = AREA
-    rows = []
-    for y in range(LOWER_TOP + height):
-        row = []
-        for x in range(width):
-            if y >= LOWER_TOP and x < lower.width and y - LOWER_TOP < lower.height:
-                row.append(lower.pixel(x, y - LOWER_TOP))
-            elif y < height and x < upper.width and y < upper.height and y < LOWER_TOP:
-                row.append(upper.pixel(x, y))
-            else:
-                row.append(window_colour)
-        rows.append(row)
-    return [p for row in rows for p in row]
-
-
 def compare_areas(desk, caption):
     """Both picture areas show the decoded drawings pixel for pixel."""
-    upper, lower = (decoded(desk, picture) for picture in PICTURES[caption])
+    upper, lower = drawings(desk, caption)
     last = {}
 
     def matches():
         # One grab that reaches the bare point too, so that both come from the same moment.
         shot = desk.grab(on_screen(desk, caption, (0, 0, BARE_POINT[0] + 1, LOWER_TOP + AREA[1])))
-        colour = shot.pixel(*BARE_POINT)
-        expected = expected_areas(upper, lower, colour)
+        expected = pixels.expected_areas(upper, lower, shot.pixel(*BARE_POINT), AREA, LOWER_TOP)
         actual = shot.crop(0, 0, AREA[0], LOWER_TOP + AREA[1]).region(0, 0, AREA[0], LOWER_TOP + AREA[1])
         wrong = [i for i, (a, e) in enumerate(zip(actual, expected)) if a != e]
         last.update(count=len(wrong), first=wrong[:5], actual=actual, expected=expected)
@@ -364,7 +338,8 @@ def case_hot_spots(desk):
     desk.start_game()
     spots = HOT_SPOTS[FIRST]
     lower_area = (0, LOWER_TOP, AREA[0], AREA[1])
-    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, lower_area)), "the lower drawing to be painted")
+    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, lower_area)), "the lower drawing to be painted",
+                     painted)
     # A miss beside a hot spot changes nothing on the screen.
     left, top, width, height = spots["Label10"]
     click(desk, FIRST, (left + width, top + height))
@@ -540,69 +515,6 @@ def case_scroll(desk):
     konec(desk, (0, offset))
 
 
-def settled(desk, grab, what):
-    """A grab once it shows more than a bare window and two grabs in a row agree: what is painted
-    has been painted."""
-    last = [None]
-
-    def same():
-        now = grab()
-        done = last[0] is not None and now.rgb == last[0].rgb and len(set(now.region(0, 0, now.width, now.height))) > 2
-        last[0] = now
-        return now if done else None
-    return desk.wait(same, what)
-
-
-def far_share(one, other):
-    """The share of colour values that differ by more than the last bits a compositor's filtering changes."""
-    if (one.width, one.height) != (other.width, other.height):
-        return 1.0
-    return sum(1 for a, b in zip(one.rgb, other.rgb) if abs(a - b) > 40) / len(one.rgb)
-
-
-def vertical_shift(before, after):
-    """How many rows the picture of a strip moved up from before to after, or None if no shift
-    (of up to half its height) makes the two alike. Rows are matched by their sums first, for speed.
-    At a fractional scale the content may move by a whole number of logical pixels that is no whole
-    number of screen pixels: then the screen shows it between two rows of before, and the shift
-    ends in a half."""
-    def row_sums(image):
-        stride = image.width * 3
-        return [sum(image.rgb[y * stride:(y + 1) * stride]) for y in range(image.height)]
-    old, new = row_sums(before), row_sums(after)
-    tolerance = before.width * 3 * 4
-
-    def mismatch(shift):
-        return sum(1 for a, b in zip(old[shift:], new) if abs(a - b) > tolerance)
-    shift = min(range(1, before.height // 2), key=mismatch)
-    stride = before.width * 3
-
-    def moved_by(candidate):
-        lower = int(candidate)
-        if candidate == lower:
-            return Image(before.width, before.height - lower, before.rgb[lower * stride:])
-        rows = before.height - lower - 1
-        return Image(before.width, rows, bytes((a + b + 1) // 2 for a, b in zip(
-            before.rgb[lower * stride:(lower + rows) * stride], before.rgb[(lower + 1) * stride:(lower + 1 + rows) * stride])))
-
-    def distance(candidate):
-        moved = moved_by(candidate)
-        return far_share(moved, Image(after.width, moved.height, after.rgb[:moved.height * stride]))
-    best = min((shift - 0.5, shift, shift + 0.5), key=distance)
-    # Two rows averaged only approximate the compositor's filter: stroke edges differ more then.
-    if distance(best) < (0.01 if best == int(best) else 0.05):
-        return best
-    # Where the game scrolls by a whole number of logical pixels that is no whole number of screen
-    # pixels and draws the content afresh (the Windows build at 150 %), each text lands on the row
-    # its own position rounds to: a row of after is then one of before's, a row either way.
-    def explained(y):
-        row = after.rgb[y * stride:(y + 1) * stride]
-        return any(0 <= y + s < before.height and far_share(Image(before.width, 1, row), Image(
-            before.width, 1, before.rgb[(y + s) * stride:(y + s + 1) * stride])) < 0.01 for s in (shift, shift - 1, shift + 1))
-    rows = before.height - shift - 1
-    return shift if sum(1 for y in range(rows) if explained(y)) >= 0.995 * rows else None
-
-
 @scenario("small-screen", needs={desktop.WHEEL, desktop.WORK_AREA},
           setup=Setup(screen=(1280, 720), scale=1.5))
 def case_small_screen(desk):
@@ -622,7 +534,7 @@ def case_small_screen(desk):
     def strip(rect):
         x, y, w, _ = on_screen(desk, FIRST, rect)
         return desk.grab((x, y, w, height))
-    before = [settled(desk, lambda: strip(rect), "the strip %s to show its drawing" % (rect,))
+    before = [settled(desk, lambda: strip(rect), "the strip %s to show its drawing" % (rect,), painted)
               for rect in (pictures_strip, text_strip)]
     x, y, _, _ = on_screen(desk, FIRST, (300, 300, 0, 0))
     last = [None, None]
@@ -637,7 +549,7 @@ def case_small_screen(desk):
     desk.wait(at_end, "the wheel to scroll the content to its end")
     after = [strip(rect) for rect in (pictures_strip, text_strip)]
     device_scale = before[0].height / height   # device pixels a desktop unit
-    shifts = [vertical_shift(b, a) for b, a in zip(before, after)]
+    shifts = [pixels.vertical_shift(b, a) for b, a in zip(before, after)]
     print("measured: the wheel moved the pictures %s and the instructions %s device px up (%.2f a desktop unit)"
           % (shifts[0], shifts[1], device_scale))
     expect(shifts[0] is not None and shifts[0] > 0, "the wheel did not scroll the pictures")
@@ -662,96 +574,24 @@ def case_small_screen(desk):
 
 # --- drawings scaled by the game itself --------------------------------------------------------------------
 
-def differences_on_screen(shot, ratio, size):
-    """The boxes, in device pixels of the lower drawing, where the two drawings on the screen
-    differ strongly: one per difference. shot holds the client area from its top left."""
-    lower = device(LOWER_TOP, ratio)
-    width, height = device(size[0] - 1, ratio), device(size[1] - 1, ratio)
-    points = []
-    for y in range(height):
-        up = shot.region(0, y, width, 1)
-        down = shot.region(0, lower + y, width, 1)
-        points.extend((x, y) for x, (a, b) in enumerate(zip(up, down)) if strongly_different(a, b))
-    # Points closer than a few layout pixels belong to one change.
-    return changed_boxes(points, max(1, device(6, ratio)))
-
-
-def scale_nearest(row, ratio, length, phase):
-    return [row[min(len(row) - 1, int((d + phase) / ratio))] for d in range(length)]
-
-
-def scale_area(row, ratio, length):
-    """Each device pixel the average of the drawing pixels it covers, weighted by how much."""
-    out = []
-    for d in range(length):
-        start, end = d / ratio, (d + 1) / ratio
-        total = weight = 0.0
-        i = int(start)
-        while i < end and i < len(row):
-            overlap = min(end, i + 1) - max(start, i)
-            total += row[i] * overlap
-            weight += overlap
-            i += 1
-        out.append(total / weight)
-    return out
-
-
-def scaled_reference(grey, size, scale):
-    """A drawing's grey rows scaled, across then down."""
-    across = [scale(row, size[0]) for row in grey]
-    columns = [scale([row[x] for row in across], size[1]) for x in range(size[0])]
-    return [[columns[x][y] for x in range(size[0])] for y in range(size[1])]
-
-
-def smoothness(upper, ratio, shot):
-    """How a part of the upper drawing on the screen relates to the decoded drawing: its mean grey
-    distance to an area-averaging scaling, its least distance to a nearest-pixel scaling (of either
-    sampling phase), and the share of its device pixels near strokes that are exact copies of one
-    of the drawing pixels around them (all of them for any nearest-pixel scaling, few when smoothed)."""
-    part = (200, 200)   # layout pixels from the top left: enough strokes, quick to compare
-    grey = [[upper.pixel(x, y)[0] for x in range(part[0])] for y in range(part[1])]
-    size = (device(part[0], ratio) - 2, device(part[1], ratio) - 2)
-    screen = [[p[0] for p in shot.region(0, y, size[0], 1)] for y in range(size[1])]
-
-    def distance(reference):
-        return sum(abs(a - b) for row_a, row_b in zip(screen, reference) for a, b in zip(row_a, row_b)) / (
-            size[0] * size[1])
-
-    to_smooth = distance(scaled_reference(grey, size, lambda row, n: scale_area(row, ratio, n)))
-    to_nearest = min(distance(scaled_reference(grey, size, lambda row, n: scale_nearest(row, ratio, n, phase)))
-                     for phase in (0.0, 0.5))
-    near = copied = 0
-    for dy, row in enumerate(screen):
-        sy = int(dy / ratio)
-        for dx, value in enumerate(row):
-            sx = int(dx / ratio)
-            around = [grey[y][x] for y in (sy - 1, sy, sy + 1) for x in (sx - 1, sx, sx + 1)
-                      if 0 <= x < part[0] and 0 <= y < part[1]]
-            if max(around) - min(around) < 64:
-                continue   # flat: any scaling copies it
-            near += 1
-            copied += any(abs(value - a) <= 1 for a in around)
-    return to_smooth, to_nearest, copied / max(1, near)
-
-
 def check_smooth_drawing(desk, caption):
     """Where the game itself scales by a fractional ratio: the drawing on the screen is smoothed, and
     its differences are where the hot spots are; returns the differences' centres found on the screen."""
     ratio = desk.ratio
-    upper = decoded(desk, PICTURES[caption][0])
+    upper = drawings(desk, caption)[0]
     size = min(AREA[0], upper.width), min(LOWER_TOP, upper.height)
     client = shown(desk, caption).client
     desk.wait(lambda: desk.grab((client[0] + 1, client[1] + device(LOWER_TOP, ratio) + 1, 1, 1)),
               "the drawings of %s" % caption)
     shot = desk.grab(client)
-    to_smooth, to_nearest, copied = smoothness(upper, ratio, shot)
+    to_smooth, to_nearest, copied = pixels.smoothness(upper, ratio, shot)
     print("measured: %s at ratio %g: grey distance to a smooth scaling %.2f, to the nearest pixels %.2f; "
           "%.0f %% of the device pixels near strokes copied" % (caption, ratio, to_smooth, to_nearest, 100 * copied))
     expect(to_smooth < to_nearest, "the drawing on the screen is closer to a nearest-pixel scaling (%.2f) than to "
                                    "a smooth one (%.2f)" % (to_nearest, to_smooth))
     expect(copied < 0.5, "%.0f %% of the device pixels near strokes are copies of drawing pixels: not smoothed"
            % (100 * copied))
-    boxes = differences_on_screen(shot, ratio, size)
+    boxes = pixels.differences_on_screen(shot, ratio, size, LOWER_TOP)
     expect(len(boxes) == DIFFERENCES, "%d differences on the screen instead of %d: %s"
            % (len(boxes), DIFFERENCES, boxes))
     # Where each lies in the layout; play_differences finds the hot spot there and clicks.
@@ -791,19 +631,19 @@ AWAY = (1, 1)   # a point of the screen that no window of the game covers
 def grab_when(desk, caption, expected, rect=None):
     """The window's client area (or a layout rectangle of it) once it has stopped changing, or once it
     shows expected."""
+    def grab():
+        return desk.grab(on_screen(desk, caption, rect) if rect else shown(desk, caption).client).rgb
+    if expected is None:
+        return settled(desk, grab, "%s to settle" % caption)
     last = []
 
-    def settled():
-        grab = desk.grab(on_screen(desk, caption, rect) if rect else shown(desk, caption).client).rgb
-        done = grab == expected if expected is not None else bool(last) and grab == last[0]
-        last[:] = [grab]
-        return done
+    def shows_expected():
+        last[:] = [grab()]
+        return last[0] == expected
 
     try:
-        desk.wait(settled, "%s to settle" % caption)
+        desk.wait(shows_expected, "%s to settle" % caption)
     except Failure:
-        if expected is None:
-            raise
         wrong = sum(1 for a, e in zip(last[0], expected) if a != e) + abs(len(last[0]) - len(expected))
         raise Failure("%d colour values of %s differ from a start with the plain font configuration"
                       % (wrong, caption))
@@ -906,19 +746,6 @@ def case_end_close_request(desk):
 
 # --- keys -----------------------------------------------------------------------------------------------
 
-def steady(desk, look, what):
-    """What look() gives once two grabs in a row agree."""
-    last = []
-
-    def agreed():
-        now = look()
-        same = bool(last) and now == last[0]
-        last[:] = [now]
-        return same
-    desk.wait(agreed, what)
-    return last[0]
-
-
 @scenario("keys")
 def case_keys(desk):
     """Tab and Shift+Tab, and the arrows, move the focus between the two buttons and back; Escape does
@@ -931,15 +758,15 @@ def case_keys(desk):
         return lambda: desk.grab(on_screen(desk, FIRST, rects[which])).rgb
     # A button is drawn one way with the focus (as the default button) and another without, and
     # each button's two looks stay as they are: the keys move the focus between those two states.
-    focused = steady(desk, look(0), "Hodnocení to be drawn with the focus")
-    plain = steady(desk, look(1), "Další obrázek to be drawn without the focus")
+    focused = settled(desk, look(0), "Hodnocení to be drawn with the focus")
+    plain = settled(desk, look(1), "Další obrázek to be drawn without the focus")
     unfocused = None
     for forth, back in (("Tab", "shift+Tab"), ("Right", "Left"), ("Down", "Up")):
         desk.key(forth)
         desk.wait(lambda: look(1)() != plain, "%s to move the focus to Další obrázek" % forth)
         if unfocused is None:
             desk.wait(lambda: look(0)() != focused, "%s to take the focus from Hodnocení" % forth)
-            unfocused = steady(desk, look(0), "Hodnocení to be drawn without the focus")
+            unfocused = settled(desk, look(0), "Hodnocení to be drawn without the focus")
         else:
             desk.wait(lambda: look(0)() == unfocused, "%s to leave Hodnocení drawn as Tab does" % forth)
         desk.key(back)
@@ -951,8 +778,7 @@ def case_keys(desk):
     desk.key("space")
     desk.wait(lambda: evaluation_shown(desk, FIRST), "Space on Hodnocení to show the evaluation")
     desk.key("Tab", "Return")
-    desk.wait(lambda: desk.captions() == [SECOND] and desk.window(SECOND), "Return on Další obrázek to move on")
-    desk.wait(lambda: desk.active() == SECOND, "the second window to become active")
+    second_shown(desk, "Return on Další obrázek")
     evaluate_by_return(desk, SECOND)
     desk.key("shift+Tab", "Return")
     expect(desk.game_exit_code("Shift+Tab and Return on Konec") == 0, "exit code after Return on Konec")
@@ -962,15 +788,6 @@ def case_keys(desk):
 
 # The texts of either window in layout pixels: the heading and the instructions, and the evaluation.
 TEXTS = {"instructions": (485, 100, 165, 240), "evaluation": (485, 450, 165, 150)}
-
-
-def ink_coverage(rgb):
-    """How much ink covers each pixel of a grab, from 0 to 1, whatever the window colour under it: the
-    texts are black or red, both without green, drawn over the window colour, which is the grab's
-    commonest colour. Returns the window colour and the coverage by pixel."""
-    pixels = [rgb[i:i + 3] for i in range(0, len(rgb), 3)]
-    window = max(set(pixels), key=pixels.count)
-    return window, [(window[1] - p[1]) / window[1] for p in pixels]
 
 
 @scenario("texts", needs={desktop.LINUX_TWIN, desktop.EXACT_GRAB})
@@ -996,8 +813,8 @@ def case_texts(desk):
         theirs = texts(linux)
     for key, grab in sorted(ours.items()):
         expect(len(grab) == len(theirs[key]), "the %s of %s were grabbed at other sizes" % (key[1], key[0]))
-        window, coverage = ink_coverage(grab)
-        linux_window, linux_coverage = ink_coverage(theirs[key])
+        window, coverage = pixels.ink_coverage(grab)
+        linux_window, linux_coverage = pixels.ink_coverage(theirs[key])
         # One step of a colour value either side, at either window colour.
         step = 1.5 / min(window[1], linux_window[1])
         differing = sum(1 for a, b in zip(coverage, linux_coverage) if abs(a - b) > step)
@@ -1077,7 +894,8 @@ def case_touch(desk):
     tap(desk, FIRST, centre(spots["Label10"]))
     wait_red(desk, FIRST, spots["Label10"], "the X in Label10 after a tap")
     areas = (0, 0, AREA[0], LOWER_TOP + AREA[1])
-    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, areas)), "the drawings to be painted").rgb
+    before = settled(desk, lambda: desk.grab(on_screen(desk, FIRST, areas)), "the drawings to be painted",
+                     painted).rgb
     tap(desk, FIRST, UPPER_POINT)
     tap(desk, FIRST, centre(BUTTON1))
     # Once the tapped Hodnocení shows its evaluation, the tap before it has been handled.
@@ -1095,6 +913,99 @@ def case_touch(desk):
     konec(desk)
 
 
+# --- read as a screen reader reads it ----------------------------------------------------------------------
+
+# Each window's controls in the order the accessibility tree lists them, the layout's: the second
+# window's layout lists its evaluation's labels before its hot spots.
+READ_ORDER = {FIRST: ["Image1", "Image2"] + ["Label%d" % n for n in range(1, 17)] + ["Button1", "Button2"],
+              SECOND: ["Image1", "Image2"] + ["Label%d" % n for n in (*range(1, 8), *range(13, 17), *range(8, 13))]
+              + ["Button1", "Button2"]}
+INSTRUCTION_TEXTS = {"Label1": "Hledej", "Label2": "rozdíly", "Label3": "(ve druhém", "Label4": "obrázku",
+                     "Label5": "klikej na místa,", "Label6": "která se liší", "Label7": "od prvního)"}
+BUTTON2_TEXT = {FIRST: "Další obrázek", SECOND: "Konec"}
+EVALUATION_LABELS = ("Label13", "Label14", "Label15", "Label16")
+ROLES = {"Image": "image", "Label": "label", "Button": "push button"}   # by the layout name's stem
+
+
+def heard_texts(caption, marked=(), found=None):
+    """What a screen reader says of each control of the window: the picture areas are showing but
+    nameless; a label without text (a hot spot not found, an evaluation not asked for) is not showing."""
+    texts = {name: ("" if name.startswith("Image") else None) for name in READ_ORDER[caption]}
+    texts.update(INSTRUCTION_TEXTS, Button1="Hodnocení", Button2=BUTTON2_TEXT[caption])
+    texts.update((name, "X") for name in marked)
+    if found is not None:
+        texts.update({"Label13": "Nalezené rozdíly:", "Label14": str(found),
+                      "Label15": "Nenalezené rozdíly:", "Label16": str(DIFFERENCES - found)})
+    return texts
+
+
+def expect_heard(what, heard, expected):
+    wrong = {name: heard.get(name) for name in expected if heard.get(name) != expected[name]}
+    expect(not wrong, "%s: a screen reader hears %s instead of %s"
+           % (what, wrong, {name: expected[name] for name in wrong}))
+
+
+def read_and_play(desk, reader, caption, marking, by_actions):
+    """Reads the window's controls, marks the hot spots named in marking by a click at the centre of
+    their differences, evaluates (Return, or Hodnocení's action), and checks what a screen reader
+    hears before and after, and that it was told of every new text by events. Returns the controls."""
+    nodes = reader.controls(caption, READ_ORDER[caption])
+    roles = reader.roles(nodes)
+    wrong = {name: role for name, role in roles.items() if role != ROLES[name.rstrip("0123456789")]}
+    expect(not wrong, "%s: controls with other roles: %s" % (caption, wrong))
+    reader.wait(lambda: reader.spoken(nodes)["Label1"] == INSTRUCTION_TEXTS["Label1"],
+                caption + " showing its instructions")
+    expect_heard(caption + " at start", reader.spoken(nodes), heard_texts(caption))
+    for name in marking:
+        click(desk, caption, DIFFERENCE_CENTRES[caption][name])
+        reader.wait(lambda: reader.showing(nodes[name]) and nodes[name].name == "X", "%s of %s marked" % (name, caption))
+    if by_actions:
+        reader.press(nodes["Button1"])
+    else:
+        desk.key("Return")   # the clicks leave the focus on Hodnocení
+    reader.wait(lambda: reader.spoken(nodes)["Label16"] is not None, caption + " evaluated")
+    expected = heard_texts(caption, marking, len(marking))
+    expect_heard(caption + " after the evaluation", reader.spoken(nodes), expected)
+    # A screen reader that keeps what it has read learns of each new text, and of the label now
+    # showing, from events: without them it would go on saying nothing.
+    for name in list(marking) + list(EVALUATION_LABELS):
+        text = expected[name]
+        reader.wait(lambda: reader.heard_renamed(text), "the name change of %s to %r" % (name, text))
+        reader.wait(lambda: reader.heard_shown(text), "%s (%r) announced as showing" % (name, text))
+    reader.forget_events()
+    return nodes
+
+
+def play_read(every_difference, by_actions):
+    """Both windows read as a screen reader reads them, their differences found (the first, or every
+    one) and evaluated; the player moves on and ends by the keyboard, or by the buttons' actions."""
+    def case(desk):
+        reader = desk.screen_reader()
+        desk.start_game(reader.game_env)
+        for caption in (FIRST, SECOND):
+            if caption == SECOND:
+                second_shown(desk, "Další obrázek")
+            # The whole content, at the desktop's scale in device pixels.
+            client = desk.grab(shown(desk, caption).client)
+            content = (BUTTON1[0] + BUTTON1[2]) * desk.setup.scale, CONTENT_HEIGHT * desk.setup.scale
+            expect(client.width >= content[0] and client.height >= content[1], "%s's client area is %d x %d "
+                   "device pixels at scale %g, less than its content" % (caption, client.width, client.height,
+                                                                         desk.setup.scale))
+            spots = list(HOT_SPOTS[caption])
+            nodes = read_and_play(desk, reader, caption, spots if every_difference else spots[:1], by_actions)
+            if by_actions:
+                reader.press(nodes["Button2"])
+            else:
+                desk.key("Tab", "Return")   # Další obrázek, and Konec, is next in the tab order
+        expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+    return case
+
+
+scenario("screen-reader", needs={desktop.SCREEN_READER})(play_read(every_difference=False, by_actions=False))
+scenario("screen-reader-scale-2", needs={desktop.SCREEN_READER},
+         setup=Setup(scale=2))(play_read(every_difference=True, by_actions=True))
+
+
 # --- the README's picture ------------------------------------------------------------------------------------
 
 @scenario("readme-screenshot", only={"x11"},
@@ -1110,16 +1021,7 @@ def case_readme_screenshot(desk):
         wait_red(desk, FIRST, HOT_SPOTS[FIRST][name], "the X in " + name)
     desk.move(*AWAY)
     window = framed(desk, FIRST)
-    # The window has settled once two grabs in a row agree.
-    last = [None]
-
-    def settled():
-        now = desk.grab(shown(desk, FIRST).frame)
-        same = last[0] is not None and now.rgb == last[0].rgb
-        last[0] = now
-        return same
-    desk.wait(settled, "the first window to settle")
-    picture = last[0]
+    picture = settled(desk, lambda: desk.grab(shown(desk, FIRST).frame), "the first window to settle")
     if os.environ.get("ROZDILY_UPDATE_SCREENSHOT"):
         os.makedirs(os.path.dirname(README_SCREENSHOT), exist_ok=True)
         with open(README_SCREENSHOT, "wb") as out:
@@ -1137,15 +1039,12 @@ def case_readme_screenshot(desk):
         # The drawings are decoded by this machine's libjpeg, whose inverse transforms may round a
         # colour value differently on another processor; everything a player would notice (a mark, a
         # text, a control moved by a pixel) changes values by far more than that.
-        worst = max(abs(a - b) for a, b in zip(picture.rgb, committed.rgb))
-        differing = sum(1 for a, b in zip(picture.rgb, committed.rgb) if a != b)
+        differing, worst = pixels.value_differences(picture, committed)
         print("measured: %d colour values differ from the committed picture, by at most %d" % (differing, worst))
-        expect(worst <= ROUNDING, "the first window no longer looks like docs/screenshot.png: %d colour values "
+        expect(worst <= pixels.ROUNDING, "the first window no longer looks like docs/screenshot.png: %d colour values "
                                   "differ, by up to %d (ROZDILY_UPDATE_SCREENSHOT=1 rewrites it)" % (differing, worst))
     expect(window.caption == FIRST, "grabbed %s" % window.caption)
     desk.close_window(FIRST)
     expect(desk.game_exit_code("closing the first window") == 0, "exit code after closing the first window")
 
-
-ROUNDING = 2   # the most a colour value of a decoded drawing may differ between processors
 

@@ -24,7 +24,7 @@ _open_sessions = []
 # Qt 6.4's Wayland plugin can, rarely, release one protocol object twice from its event thread and
 # the main thread (a race inside Qt, reported by other Qt programs with this very message);
 # libwayland then aborts the program with it. The Wayland backends name it as their KNOWN_ABORT:
-# a case that fails with it is run once more (desktop.run), and says so.
+# a case that fails with it is run once more (runner.run), and says so.
 KNOWN_QT_WAYLAND_RACE = "wl_proxy_unref: Assertion `proxy->refcount > 0' failed"
 # The same plugin can, as rarely, leave the game hanging as it ends, its main thread inside the
 # plugin's or libwayland's own frames. Such a hang counts as that fault, with the stacks in the log;
@@ -91,6 +91,7 @@ class Session:
             if variable in os.environ:
                 self.env[variable] = ":".join(self._shared_option(option)
                                               for option in os.environ[variable].split(":"))
+        self.reader = None
         _open_sessions.append(self)
         self.session_bus = self.start_bus("session-bus")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus
@@ -244,8 +245,18 @@ class Session:
         self.wait(lambda: os.path.exists(socket), "the %s bus to listen" % name)
         return "unix:path=" + socket
 
+    def screen_reader(self, wait):
+        """An accessibility bus on the session's bus and a screen_reader.Reader on it, which ends with
+        the session; wait is the desktop's."""
+        from screen_reader import Reader
+        self.reader = Reader(lambda argv: self.spawn(argv, name="at-spi-bus-launcher"), self.session_bus, wait)
+        return self.reader
+
     def close(self):
         """Ends every process of the session by its pid, the last started first, and removes its files."""
+        if self.reader:
+            self.reader.close()
+            self.reader = None
         for process in reversed(self.processes):
             self.stop(process)
         self.processes = []

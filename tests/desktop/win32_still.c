@@ -1,5 +1,5 @@
-/* Sets Windows' animations inside windows for the user, as its settings do: off (no argument, the Wine
-   desktop cases) or on ("on", as Windows ships, which the idle benchmark compares with off). */
+/* Sets Windows' animations inside windows for the user, as its settings do: off (no argument or "off", as a
+   player may set them) or on ("on", as Windows ships them), which the idle benchmark compares. */
 #include <string.h>
 #include <windows.h>
 

@@ -17,13 +17,16 @@ from desktop import WAIT, Failure, Window
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 
 
+# The one Wine set-up of the Windows scripts and tests: its environment and the prefix's ending.
+WINE_ENV = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "scripts", "windows",
+                        "wine-env")
+
+
 def wine_environment(base, prefix):
-    """Wine's environment for one prefix: no debug channels, no prompts to install Mono or Gecko."""
-    env = dict(base, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    # Wine keeps its server's socket in a directory it makes under TMPDIR and never removes: one
-    # beside the prefix goes with it.
-    env["TMPDIR"] = prefix + ".tmp"
-    os.makedirs(env["TMPDIR"], exist_ok=True)
+    """Wine's environment for one prefix, as wine-env sets it, without the Unix Qt's variables."""
+    listed = subprocess.run([WINE_ENV, prefix, "env", "-0"], env=base, stdin=subprocess.DEVNULL, check=True,
+                            capture_output=True, timeout=WAIT).stdout
+    env = dict(entry.split("=", 1) for entry in listed.decode().split("\0") if entry)
     # Wine hands a Windows program only those QT_ variables that are named WINEQT_: the Unix ones
     # would mislead the Windows Qt. None of the Unix Qt's choices may reach it.
     for name in list(env):
@@ -67,12 +70,17 @@ class Backend(x11.Backend):
         desktop.XFT_DPI: "Xft.dpi is X11's setting; Windows' own, LogPixels, is what the scale cases set",
         desktop.PROCESS_MAPS: "the game is a Windows program inside Wine's loader: its platform plugin is linked in",
         desktop.CLIENT_LOG: "the game's output is read only once it has ended",
+        desktop.SCREEN_READER: "the Windows build speaks UI Automation, which Wine does not bridge to AT-SPI",
     }
+    OPTIONS = {"--wine": "the wine program",
+               "--wine-prefix": "the run's template Wine prefix, copied for each case",
+               "--win32-windows": "our Windows program that lists Windows' own windows",
+               "--linux-executable": "the Linux build, whose pixels the Windows build's must equal"}
     FRAMES = desktop.FRAMES_TOLD
     PLATFORM_PLUGIN = None
-    # Wine's own fault, below the game: under load, about one case in forty, a Wine client's
-    # connection to its wineserver breaks as the game ends ("wine client error:1b4: sendmsg: Socket
-    # operation on non-socket"), and the server kills the process (exit code -9).
+    # Wine's own fault, below the game: under load a Wine client's connection to its wineserver can
+    # break as the game ends ("wine client error:1b4: sendmsg: Socket operation on non-socket"), and
+    # the server then kills the process (exit code -9).
     KNOWN_ABORT = "wine client error:"
 
     def __init__(self, args, setup):
@@ -124,12 +132,9 @@ class Backend(x11.Backend):
         # Everything Wine started for this prefix (the game, its wineserver, explorer.exe) ends with
         # the prefix's own wineserver, and only that.
         if getattr(self, "wine_env", None):
-            for argv in (["wineserver", "-k"], ["wineserver", "-w"]):
-                try:
-                    subprocess.run(argv, env=self.wine_env, timeout=WAIT, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                except subprocess.TimeoutExpired:
-                    print("%s did not end within %.0f s" % (" ".join(argv), WAIT))
+            # Its waits are bounded (90 s in all), and it says which one ran out.
+            subprocess.run([WINE_ENV, self.prefix, "wine_prefix_end"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL)
         if self.game and self.game.stdout:
             self.output += self._drain(self.game)
         self.known_abort_seen = self.KNOWN_ABORT in self.output

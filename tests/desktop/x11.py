@@ -28,7 +28,8 @@ class Backend(desktop.Desktop):
     PLATFORM_PLUGIN = "xcb"
     CAPABILITIES = frozenset({desktop.WHEEL, desktop.SIGNALS, desktop.SESSION_END, desktop.CLOSE_KEY,
                               desktop.RESIZE, desktop.FONT_CONFIG, desktop.XFT_DPI, desktop.WATCH,
-                              desktop.PLACEMENT, desktop.EXACT_GRAB, desktop.PROCESS_MAPS, desktop.WORK_AREA})
+                              desktop.PLACEMENT, desktop.EXACT_GRAB, desktop.PROCESS_MAPS, desktop.WORK_AREA,
+                              desktop.SCREEN_READER})
     CANNOT = {
         desktop.TOUCH: "Xvfb has no touch device: XInput offers it no touch class, so no touch reaches the game",
         desktop.SCREENS: "the X11 desktop is one Xvfb screen; the game's choice of monitor is played on KWin",
@@ -43,6 +44,7 @@ class Backend(desktop.Desktop):
             raise Failure("missing tools: %s (./test installs them)" % " ".join(missing))
         self.processes = []
         self.game = None
+        self.reader = None
         self.output = ""
         self.workdir = tempfile.mkdtemp(prefix="rozdily-x11-")
         self._ratio = setup.xft_dpi / 96.0 if setup.xft_dpi else setup.scale
@@ -137,7 +139,17 @@ class Backend(desktop.Desktop):
             self.output += self._drain(self.game)
         return super().start_game(env)
 
+    def screen_reader(self):
+        from screen_reader import Reader
+        if "DBUS_SESSION_BUS_ADDRESS" not in self.env:
+            raise Failure("no session bus: the X11 cases run inside dbus-run-session")
+        self.reader = Reader(lambda argv: self.spawn(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL),
+                             self.env["DBUS_SESSION_BUS_ADDRESS"], self.wait)
+        return self.reader
+
     def close(self):
+        if self.reader:
+            self.reader.close()
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.terminate()

@@ -1,7 +1,7 @@
 // Checks both picture windows at a device pixel ratio of 2: everything drawn at twice the size, hot spots over their
 // differences.
-#include "DifferenceCentres.h"
 #include "support/GameFixture.h"
+#include "support/GoldenHotSpots.h"
 #include "support/TestMain.h"
 
 #include "TButton.h"
@@ -181,7 +181,7 @@ void DensityTest::drawingsLandAtTwiceTheirPlace()
 
 void DensityTest::differenceCentresHitTheirHotSpots_data()
 {
-    DifferenceCentres::AddRows();
+    AddDifferenceCentreRows();
 }
 
 void DensityTest::differenceCentresHitTheirHotSpots()
@@ -193,7 +193,7 @@ void DensityTest::differenceCentresHitTheirHotSpots()
     QVERIFY(GameFixture::ShowAndActivate(form));
 
     // QTest hands the window system's layer device pixels (twice these), as a real click would.
-    GameFixture::Click(form, centre + QPoint(0, 360));
+    GameFixture::Click(form, centre);
 
     for (const char* name : { "Label8", "Label9", "Label10", "Label11", "Label12" })
         QCOMPARE(GameFixture::Label(form, name)->Caption(), name == hotSpot ? QStringLiteral("X") : QString());

@@ -159,8 +159,9 @@ void DesktopsTest::outerSizeWhereTheFrameIsKnown()
 void DesktopsTest::fitsTheWorkArea_data()
 {
     QTest::addColumn<bool>("small");
-    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QSize>("outer"); // without the width of a vertical scroll bar
     QTest::newRow("stored size where it fits") << false << QSize(662, 764);
+    // Wider by the scroll bar, which then takes nothing of the content's width.
     QTest::newRow("cut to a monitor 600 high") << true << QSize(662, 600);
 }
 
@@ -173,7 +174,8 @@ void DesktopsTest::fitsTheWorkArea()
     PlaceOn(form, screen);
     QVERIFY(GameFixture::ShowAndActivate(form));
     QCOMPARE(form->screen(), screen);
-    QTRY_COMPARE(form->frameGeometry().size(), outer);
+    const int bar = small ? form->verticalScrollBar()->sizeHint().width() : 0;
+    QTRY_COMPARE(form->frameGeometry().size(), outer + QSize(bar, 0));
     QVERIFY(screen->availableGeometry().contains(form->frameGeometry()));
     // A window cut short scrolls its controls, as any window too small for them does.
     QCoreApplication::processEvents();
@@ -242,7 +244,8 @@ void DesktopsTest::secondWindowOpensWhereTheFirstStands()
     TForm* second = Unit1::Form1;
     first->move(area.topLeft() + offset);
     QVERIFY(GameFixture::ShowAndActivate(first));
-    QTRY_COMPARE(first->frameGeometry().size().width(), 662);
+    // Sized once its frame is known: the stored width, and on the small monitor its scroll bar's.
+    QTRY_VERIFY(first->frameGeometry().width() >= 662);
     const QPoint stood = first->frameGeometry().topLeft();
     QCOMPARE(area.contains(stood), inPlace);
 

@@ -1,7 +1,7 @@
 // Checks both picture windows at a device pixel ratio of 1.5: drawings smoothly scaled once and painted 1:1 in device
 // pixels, hot spots over their differences.
-#include "DifferenceCentres.h"
 #include "support/GameFixture.h"
+#include "support/GoldenHotSpots.h"
 #include "support/TestMain.h"
 
 #include "TImage.h"
@@ -131,7 +131,7 @@ void FractionalTest::scaledOnceDecodedOnce()
 
 void FractionalTest::differenceCentresHitTheirHotSpots_data()
 {
-    DifferenceCentres::AddRows();
+    AddDifferenceCentreRows();
 }
 
 void FractionalTest::differenceCentresHitTheirHotSpots()
@@ -142,7 +142,7 @@ void FractionalTest::differenceCentresHitTheirHotSpots()
     TForm* form = Window(window);
     QVERIFY(GameFixture::ShowAndActivate(form));
 
-    GameFixture::Click(form, centre + QPoint(0, 360));
+    GameFixture::Click(form, centre);
 
     for (const char* name : { "Label8", "Label9", "Label10", "Label11", "Label12" })
         QCOMPARE(GameFixture::Label(form, name)->Caption(), name == hotSpot ? QStringLiteral("X") : QString());

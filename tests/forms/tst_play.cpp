@@ -353,10 +353,8 @@ void PlayTest::movingOn()
     // focus where it was.
     GameFixture::Key(second, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), GameFixture::Control(second, "Button2"));
-    Application->Minimize();
-    QCoreApplication::processEvents();
+    GameFixture::MinimizeAndRestore();
     QVERIFY(!first->isVisible());
-    Application->Restore();
     QTRY_VERIFY(second->isActiveWindow());
     QVERIFY(second->isVisible());
     QVERIFY(!second->isMinimized());
@@ -365,9 +363,7 @@ void PlayTest::movingOn()
     QCOMPARE(QApplication::focusWidget(), GameFixture::Control(second, "Button2"));
 
     // Twice over, as a restless player might.
-    Application->Minimize();
-    Application->Minimize();
-    Application->Restore();
+    GameFixture::MinimizeAndRestore(2);
     QTRY_VERIFY(second->isActiveWindow());
     QVERIFY(!second->isMinimized());
     QVERIFY(!first->isVisible());

@@ -1,5 +1,5 @@
-// The client size a window takes for its stored outer size, against known and unknown frames, work areas and pixel
-// ratios.
+// The client size a window takes for its stored outer size, against known and unknown frames, work areas, pixel
+// ratios and a content that needs scrolling.
 #include "WindowPlacement.h"
 
 #include <QTest>
@@ -12,6 +12,8 @@ class WindowSizeTest : public QObject {
 private slots:
     void clientSize_data();
     void clientSize();
+    void widenedForTheScrollBar_data();
+    void widenedForTheScrollBar();
 };
 
 namespace {
@@ -82,7 +84,49 @@ void WindowSizeTest::clientSize()
     QFETCH(QMargins, frame);
     QFETCH(std::optional<WindowPlacement::WorkArea>, area);
     QFETCH(QSize, client);
-    QCOMPARE(WindowPlacement::ClientSize(outer, frame, area), client);
+    // Content that any of these windows holds without scrolling.
+    QCOMPARE(WindowPlacement::ClientSize(outer, frame, area, WindowPlacement::Content {}), client);
+}
+
+void WindowSizeTest::widenedForTheScrollBar_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<std::optional<WindowPlacement::WorkArea>>("area");
+    QTest::addColumn<int>("scrollBarWidth");
+    QTest::addColumn<QSize>("client");
+
+    // The game's content reaches down to row 721, the bottom of the lower drawing; a vertical
+    // scroll bar is 17 wide in Windows' style and 0 where it lies over the content.
+    const std::optional<WindowPlacement::WorkArea> noLimit;
+    QTest::newRow("content lower than the window") << Stored << Icewm << noLimit << 17 << QSize(652, 735);
+    QTest::newRow("cut exactly to the content") << Stored << Icewm << Area(1366, 750, 1) << 17 << QSize(652, 721);
+    QTest::newRow("cut a pixel above the content's end")
+        << Stored << Icewm << Area(1366, 749, 1) << 17 << QSize(669, 720);
+    QTest::newRow("icewm frame, 1366x768 less a taskbar")
+        << Stored << Icewm << Area(1366, 743, 1) << 17 << QSize(669, 714);
+    QTest::newRow("unknown frame, 1366x768") << Stored << Unknown << Area(1366, 768, 1) << 17 << QSize(669, 712);
+    QTest::newRow("thick frame, 1366x768") << Stored << Thick << Area(1366, 768, 1) << 17 << QSize(599, 664);
+    QTest::newRow("unknown frame, 1280x720 at 1.5")
+        << Stored << Unknown << Area(1280, 720, 1.5) << 17 << QSize(669, 662);
+    QTest::newRow("no screen yet, a window lower than its content")
+        << QSize(400, 300) << Breeze << noLimit << 17 << QSize(415, 270);
+    // Widened only as far as the work area reaches.
+    QTest::newRow("room for part of the bar") << Stored << Icewm << Area(670, 720, 1) << 17 << QSize(660, 691);
+    QTest::newRow("no room beside the window") << Stored << Icewm << Area(662, 720, 1) << 17 << QSize(652, 691);
+    QTest::newRow("narrow and short") << Stored << Unknown << Area(600, 500, 1) << 17 << QSize(584, 444);
+    QTest::newRow("a bar over the content") << Stored << Icewm << Area(1366, 743, 1) << 0 << QSize(652, 714);
+}
+
+void WindowSizeTest::widenedForTheScrollBar()
+{
+    QFETCH(QSize, outer);
+    QFETCH(QMargins, frame);
+    QFETCH(std::optional<WindowPlacement::WorkArea>, area);
+    QFETCH(int, scrollBarWidth);
+    QFETCH(QSize, client);
+    const WindowPlacement::Content content { 721, scrollBarWidth };
+    QCOMPARE(WindowPlacement::ClientSize(outer, frame, area, content), client);
 }
 
 QTEST_GUILESS_MAIN(WindowSizeTest)

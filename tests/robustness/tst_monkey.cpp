@@ -390,9 +390,7 @@ private:
 
     QString MinimizeAndRestore()
     {
-        Application->Minimize();
-        QCoreApplication::processEvents();
-        Application->Restore();
+        GameFixture::MinimizeAndRestore();
         QCoreApplication::processEvents();
         if (!QTest::qWaitForWindowActive(form_, 1000))
             return QStringLiteral("minimise and restore (the window did not become active again)");

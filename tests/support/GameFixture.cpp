@@ -8,6 +8,7 @@
 
 #include <QTest>
 #include <QWindow>
+#include <vector>
 
 GameFixture::GameFixture()
 {
@@ -67,6 +68,22 @@ void GameFixture::DoubleClick(TForm* form, QPoint point)
 void GameFixture::Key(TForm* form, int key, int modifiers)
 {
     QTest::keyClick(form->windowHandle(), static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+}
+
+void GameFixture::MinimizeAndRestore(int times)
+{
+    std::vector<TForm*> shown;
+    for (TForm* form : Application->Forms())
+        if (form->Visible())
+            shown.push_back(form);
+    for (int i = 0; i < times; ++i)
+        for (TForm* form : shown)
+            form->showMinimized();
+    QCoreApplication::processEvents();
+    for (TForm* form : shown) {
+        form->showNormal();
+        form->activateWindow();
+    }
 }
 
 TForm* GameFixture::Window(const QString& name)

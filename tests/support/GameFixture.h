@@ -29,6 +29,10 @@ public:
     // A key press and release sent to the window that has the keyboard focus.
     static void Key(TForm* form, int key, int modifiers = 0);
 
+    // Minimises the program's windows that are on the screen, as often as given, and brings them
+    // back once, active, as the taskbar does.
+    static void MinimizeAndRestore(int times = 1);
+
     // A picture window by its name, "Form2" or "Form1": null before it is made, and for any
     // other name.
     static TForm* Window(const QString& name);

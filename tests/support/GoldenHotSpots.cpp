@@ -1,4 +1,5 @@
-// The ten hot-spot rectangles as the game is meant to have them, read from tests/hot-spots.json.
+// The ten hot-spot rectangles as the game is meant to have them, and the centre of the difference
+// under each, read from tests/hot-spots.json.
 #include "support/GoldenHotSpots.h"
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QTest>
 
 namespace {
 
@@ -42,9 +44,12 @@ QList<GoldenHotSpot> ReadAll()
             const QString place = QStringLiteral("%1 hot spot %2").arg(window).arg(i + 1);
             if (spot.value(u"name").toString() != names[i])
                 Damaged(QStringLiteral("%1 must be %2").arg(place, names[i]));
+            const QJsonObject centre = spot.value(u"differenceCentre").toObject();
+            const QString centrePlace = place + QStringLiteral(" differenceCentre");
             all.push_back({ window, names[i],
                 QRect(WholeNumber(spot, "left", place), WholeNumber(spot, "top", place),
-                    WholeNumber(spot, "width", place), WholeNumber(spot, "height", place)) });
+                    WholeNumber(spot, "width", place), WholeNumber(spot, "height", place)),
+                QPoint(WholeNumber(centre, "x", centrePlace), WholeNumber(centre, "y", centrePlace)) });
         }
     }
     return all;
@@ -62,4 +67,14 @@ QList<GoldenHotSpot> GoldenHotSpots(const QString& window)
         if (spot.window == window)
             some.push_back(spot);
     return some;
+}
+
+void AddDifferenceCentreRows()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("hotSpot");
+    QTest::addColumn<QPoint>("centre");
+    for (const GoldenHotSpot& spot : GoldenHotSpots())
+        QTest::addRow("%s %s", qPrintable(spot.window), qPrintable(spot.name))
+            << spot.window << spot.name << spot.differenceCentre;
 }

@@ -1,0 +1,161 @@
+"""The game's windows read over AT-SPI as a screen reader reads them: an accessibility bus started on a
+desktop's session bus, each window's controls with their names, roles and states, the events that
+tell a screen reader of a change, and the buttons' actions. A backend with desktop.SCREEN_READER
+makes a Reader for the scenarios; pyatspi and GLib are imported only here, when one is made."""
+
+import os
+import signal
+
+from desktop import WAIT, Failure
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+# Qt's bridge then reports to the accessibility bus without waiting for a screen reader to ask.
+GAME_ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
+RENAMED = "object:property-change:accessible-name"
+SHOWN = "object:state-changed:showing"
+APPLICATION = "rozdily"
+
+
+class Reader:
+    """A screen reader's view of the game. The desktop starts the accessibility bus through spawn, a
+    function(argv) that starts a process the backend ends by its pid in close(); session_bus is the
+    address of the desktop's session bus, where the game looks for the accessibility bus; wait is the
+    backend's wait(condition, what, timeout), which fails early when the desktop has ended."""
+
+    def __init__(self, spawn, session_bus, wait):
+        from gi.repository import Gio, GLib
+        self._glib = GLib
+        self._desktop_wait = wait
+        self.announced = []   # (event type, detail1, the source's name) of every event heard
+        self._registry = None
+        self._bus = Gio.DBusConnection.new_for_address_sync(
+            session_bus, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        self._launcher = spawn([LAUNCHER, "--launch-immediately", "--a11y=1"])
+
+        def bus_up():
+            if self._launcher.poll() is not None:
+                raise Failure("the accessibility bus launcher ended (exit code %s)" % self._launcher.returncode)
+            # NameHasOwner, unlike a call to the bus itself, never has D-Bus start a second launcher.
+            return self._call(self._bus, "org.freedesktop.DBus", "/", "org.freedesktop.DBus", "NameHasOwner",
+                              GLib.Variant("(s)", ("org.a11y.Bus",)))[0]
+        wait(bus_up, "the accessibility bus", WAIT)
+        address = self._call(self._bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
+        # The reader joins that bus, not one it would look up elsewhere: read once, at pyatspi's import.
+        os.environ["AT_SPI_BUS_ADDRESS"] = address
+        self._a11y_bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        import pyatspi
+        self._atspi = pyatspi
+        pyatspi.Registry.registerEventListener(self._hear, RENAMED, SHOWN)
+
+    game_env = GAME_ENV
+
+    @staticmethod
+    def _call(bus, name, path, interface, method, arguments=None):
+        return bus.call_sync(name, path, interface, method, arguments, None, 0, int(WAIT * 1000), None).unpack()
+
+    def _hear(self, event):
+        try:
+            self.announced.append((event.type, event.detail1, event.source.name))
+        except Exception:   # the source may be gone already: nothing of ours to check then
+            pass
+
+    def wait(self, condition, what, timeout=WAIT):
+        """The desktop's wait, letting in the events that arrive through GLib's main context first."""
+        context = self._glib.MainContext.default()
+
+        def check():
+            while context.iteration(False):
+                pass
+            return condition()
+        return self._desktop_wait(check, what, timeout)
+
+    def heard_renamed(self, name):
+        """Whether the event that a control's name has changed has told of this name."""
+        return (RENAMED, 0, name) in self.announced
+
+    def heard_shown(self, name):
+        """Whether the event that a control is now showing has come from one of this name."""
+        return (SHOWN, 1, name) in self.announced
+
+    def forget_events(self):
+        self.announced.clear()
+
+    # --- the accessibility tree ---------------------------------------------------------------------
+
+    def application(self):
+        for app in self._atspi.Registry.getDesktop(0):
+            if app is not None and app.name == APPLICATION:
+                self._remember_registry()
+                return app
+        return None
+
+    def frame(self, caption):
+        """The window of that caption as the accessibility tree holds it, or None."""
+        app = self.application()
+        return next((window for window in (app or []) if window is not None and window.name == caption), None)
+
+    def controls(self, caption, order):
+        """The window's controls by layout name, once it is on the accessibility bus: the children of
+        the node that holds as many as the layout names, a push button among them, in order."""
+        window = self.wait(lambda: self.frame(caption), caption + " over AT-SPI")
+
+        def find(node, depth):
+            if node.childCount == len(order) and any(child.getRole() == self._atspi.ROLE_PUSH_BUTTON
+                                                     for child in node):
+                return node
+            for child in (node if depth else []):
+                found = find(child, depth - 1) if child is not None else None
+                if found:
+                    return found
+            return None
+        client = find(window, 4)
+        if client is None:
+            raise Failure("no node of %s holds its %d controls" % (caption, len(order)))
+        return {name: client[index] for index, name in enumerate(order)}
+
+    def showing(self, node):
+        return node.getState().contains(self._atspi.STATE_SHOWING)
+
+    def spoken(self, nodes):
+        """What a screen reader says of each control: its name while it is showing, else nothing (None)."""
+        return {name: (node.name if self.showing(node) else None) for name, node in nodes.items()}
+
+    @staticmethod
+    def roles(nodes):
+        """Each control's role as AT-SPI names it ("label", "push button", "image")."""
+        return {name: node.getRoleName() for name, node in nodes.items()}
+
+    def press(self, node):
+        """Presses a control through its AT-SPI action, as a screen reader does for its user."""
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "Press" not in names:
+            raise Failure("%s offers the actions %s, no Press" % (node.name, names))
+        if not action.doAction(names.index("Press")):
+            raise Failure("%s refused its Press action" % node.name)
+
+    # --- ending ----------------------------------------------------------------------------------
+
+    def _remember_registry(self):
+        """The registry daemon is started by the accessibility bus, not by us: its pid is asked there."""
+        if self._registry is None:
+            try:
+                self._registry = self._call(self._a11y_bus, "org.freedesktop.DBus", "/", "org.freedesktop.DBus",
+                                            "GetConnectionUnixProcessID",
+                                            self._glib.Variant("(s)", ("org.a11y.atspi.Registry",)))[0]
+            except self._glib.Error:
+                pass
+
+    def close(self):
+        """Ends the registry daemon by its pid; the backend ends the launcher, and with it its bus."""
+        for bus in (self._a11y_bus, self._bus):
+            bus.close_sync(None)
+        if self._registry:
+            try:
+                os.kill(self._registry, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            self._registry = None
