@@ -7,7 +7,7 @@ set(CMAKE_C_COMPILER ${ROZDILY_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ROZDILY_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${ROZDILY_MINGW_TRIPLE}-windres)
 
-# The prefix holding Qt and libjpeg for Windows comes from scripts/windows/toolchain; the
+# The prefix holding Qt and libjpeg for Windows comes from scripts/toolchain/windows; the
 # environment carries it into try_compile projects, which do not see the caller's cache.
 if(NOT ROZDILY_WINDOWS_PREFIX AND DEFINED ENV{ROZDILY_WINDOWS_PREFIX})
   set(ROZDILY_WINDOWS_PREFIX "$ENV{ROZDILY_WINDOWS_PREFIX}")

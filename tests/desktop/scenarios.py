@@ -572,6 +572,80 @@ def case_small_screen(desk):
     expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
 
 
+@scenario("small-screen-evaluation", needs={desktop.WORK_AREA, desktop.EXACT_GRAB}, setup=Setup(screen=(1366, 768)))
+def case_small_screen_evaluation(desk):
+    """A laptop's 1366 x 768 screen: each window, cut short in height, is wider by its vertical scroll
+    bar, and "Hodnocení" changes nothing but the evaluation's labels: no horizontal bar comes up,
+    the content does not move."""
+    # Where the evaluation's labels may draw, from the layout documents: from their leftmost edge to
+    # the view's right one (they grow rightwards with their texts), over their rows.
+    evaluation_rows = {}
+    for caption, document in ((FIRST, "Unit2.json"), (SECOND, "Unit1.json")):
+        with open(os.path.join(HERE, "..", "..", "src", "layouts", document), encoding="utf-8") as f:
+            labels = [c for c in json.load(f)["controls"] if c["name"] in EVALUATION_LABELS]
+        evaluation_rows[caption] = (min(c["left"] for c in labels), min(c["top"] for c in labels),
+                                    max(c["top"] + c["height"] for c in labels))
+
+    def client_shot(caption):
+        return desk.grab(shown(desk, caption).client)
+
+    def bar_width(shot, window_colour):
+        """The columns at the client area's right edge that are not bare window colour from top to bottom."""
+        columns = 0
+        while columns < shot.width and set(shot.region(shot.width - 1 - columns, 0, 1, shot.height)) != {window_colour}:
+            columns += 1
+        return columns
+
+    desk.move(*AWAY)
+    desk.start_game()
+    r = desk.ratio
+    for caption in (FIRST, SECOND):
+        if caption == SECOND:
+            next_picture(desk, by_keyboard=True)
+            desk.move(*AWAY)
+        window = fitted(desk, caption)
+        width, height = window.client[2:]
+        expect(height < device(CONTENT_HEIGHT, r), "%s's client area is %d high, the content needs no scrolling"
+               % (caption, height))
+        expect(scroll_bar_shown(desk, caption, width, height), "%s shows no vertical scroll bar" % caption)
+        before = settled(desk, lambda: client_shot(caption), caption + " to settle", painted)
+        bar = bar_width(before, before.pixel(device(BUTTON1[0], r), device(BARE_POINT[1], r)))
+        # The width the window has on a screen with room for its whole height.
+        if desk.FRAMES == desktop.FRAMES_UNTOLD:
+            full = device(CLIENT_SIZE[0], r)
+        else:
+            full = device(OUTER_SIZE[0], r) - (window.frame[2] - window.client[2])
+        work = desk.work_area(window)
+        print("measured: %s: work area %s, frame %s, client %s, vertical bar %d wide"
+              % (caption, work, window.frame, window.client, bar))
+        expect(window.frame[2] - width + full + bar <= work[2], "the work area %s has no room for %s's scroll bar"
+               % (work, caption))
+        expect(width == full + bar, "%s's client area is %d wide, not %d with its %d wide vertical bar beside the "
+               "content's %d" % (caption, width, full + bar, bar, full))
+        # The focus is on Hodnocení.
+        evaluate_by_return(desk, caption)
+        after = settled(desk, lambda: client_shot(caption), caption + " to settle after the evaluation")
+        expect((after.width, after.height) == (before.width, before.height), "%s's client area went from %d x %d to "
+               "%d x %d" % (caption, before.width, before.height, after.width, after.height))
+        left, top, bottom = evaluation_rows[caption]
+        # Left, right, top, bottom in device pixels of the client area; the view ends at the bar.
+        area = (device(left, r), before.width - bar, device(top, r), device(bottom, r))
+        stride = before.width * 3
+        changed = [(x, y) for y in range(before.height) if before.rgb[y * stride:(y + 1) * stride]
+                   != after.rgb[y * stride:(y + 1) * stride] for x in range(before.width)
+                   if before.pixel(x, y) != after.pixel(x, y)]
+        outside = [(x, y) for x, y in changed if not (area[0] <= x < area[1] and area[2] <= y < area[3])]
+        where = "%d <= x < %d, %d <= y < %d" % area
+        print("measured: %s: %d pixels changed by the evaluation, %d outside %s" % (caption, len(changed),
+                                                                                 len(outside), where))
+        expect(changed, "the evaluation changed nothing in %s" % caption)
+        expect(not outside, "the evaluation changed %s outside its labels (%s): %d pixels, in the boxes %s"
+               % (caption, where, len(outside), pixels.changed_boxes(outside, 6)[:5]))
+    # Tab from "Hodnocení" reaches "Konec", wherever the cut leaves it.
+    desk.key("Tab", "Return")
+    expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+
+
 # --- drawings scaled by the game itself --------------------------------------------------------------------
 
 def check_smooth_drawing(desk, caption):
