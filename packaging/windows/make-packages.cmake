@@ -62,8 +62,13 @@ string(REGEX MATCHALL "[0-9]+" numbers ${VERSION})
 list(APPEND numbers 0 0 0 0)
 list(SUBLIST numbers 0 4 numbers)
 list(JOIN numbers . version4)
+# The installer stores the date of the pages' picture, which it unpacks when it runs: a copy
+# dated alike too.
+set(picture ${STAGE}.picture.bmp)
+file(COPY_FILE ${PICTURE} ${picture})
+execute_process(COMMAND touch -h -d @${EPOCH} ${picture} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${VERSION} -DVERSION4=${version4}
                         -DPUBLISHER=${PUBLISHER} -DAPP_ID=${APP_ID} "-DDESCRIPTION=${DESCRIPTION}"
-                        -DSTAGE=${STAGE} -DICON=${ICON} -DPICTURE=${PICTURE}
+                        -DSTAGE=${STAGE} -DICON=${ICON} -DPICTURE=${picture}
                         -DOUTFILE=${SETUP} ${NSI}
                 COMMAND_ERROR_IS_FATAL ANY)
