@@ -12,6 +12,12 @@
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 
+# WebAssembly has none of these: its code is not addressable memory, its calls go through typed
+# tables, and the browser's sandbox is what guards the machine.
+if(EMSCRIPTEN)
+  return()
+endif()
+
 # Windows executables are hardened by other means, which MinGW-w64 offers in its own way.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows/Hardening.cmake)

@@ -61,6 +61,7 @@ void DesktopRequirement::Reached()
         if (reached_)
             return;
         reached_ = true;
+        heldOutput_.Release();
         qInstallMessageHandler(previous_);
         active = nullptr;
         held.swap(held_);
@@ -95,7 +96,8 @@ void DesktopRequirement::Handle(QtMsgType type, const QMessageLogContext& contex
     if (!active)
         return;
     if (type == QtFatalMsg) {
-        const QString line = NoDesktopLine(active->program_, QProcessEnvironment::systemEnvironment());
+        const QString line = NoDesktopLine(active->program_, active->environment_);
+        active->heldOutput_.Drop();
         std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stderr);
         std::fflush(stderr);
         // No window, file or thread of the program exists yet that would need an orderly end; exit()

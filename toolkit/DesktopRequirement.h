@@ -1,6 +1,8 @@
 // Ends the program with one line of its own when Qt can reach no window system, instead of Qt's abort.
 #pragma once
 
+#include "HeldStandardError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcessEnvironment>
@@ -12,10 +14,11 @@
 // between its versions and the environment (QT_QPA_PLATFORM, XDG_SESSION_TYPE, WAYLAND_DISPLAY);
 // instead of guessing them beforehand, this lets Qt try and catches its verdict.
 //
-// Made just before the application object, it holds back Qt's messages. A fatal one ends the
-// program at once with a single line on standard error and exit status 1; Qt's own warnings about
-// the attempt are dropped with it. Reached() (or the destructor) passes the held messages on to
-// the handler that was installed before, and from then on Qt's messages go there directly.
+// Made just before the application object, it holds back Qt's messages and whatever the libraries
+// below Qt write to standard error themselves. A fatal message ends the program at once with a
+// single line on standard error and exit status 1; everything else said about the attempt is
+// dropped with it. Reached() (or the destructor) passes the held output on, and the held messages
+// to the handler that was installed before; from then on Qt's messages go there directly.
 class DesktopRequirement {
 public:
     explicit DesktopRequirement(QString program);
@@ -42,7 +45,11 @@ private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
     QString program_;
+    // As the program was started: what it sets for Qt afterwards (a stand-in runtime directory,
+    // say) is not what the player asked Qt to try.
+    QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
     QtMessageHandler previous_ = nullptr;
+    HeldStandardError heldOutput_;
     bool reached_ = false;
     QList<HeldMessage> held_;
 };

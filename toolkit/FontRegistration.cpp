@@ -4,7 +4,9 @@
 #include "Resources.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <cstdio>
 
 int FontRegistration::AddApplicationFonts(const QStringList& faces, QStringList* families)
@@ -20,6 +22,24 @@ int FontRegistration::AddApplicationFonts(const QStringList& faces, QStringList*
             *families << QFontDatabase::applicationFontFamilies(id);
     }
     return registered;
+}
+
+bool FontRegistration::InstallAsApplicationFont(const QStringList& faces)
+{
+    QStringList families;
+    if (AddApplicationFonts(faces, &families) == 0) {
+        SayWithoutOwnSet("none of the program's own fonts could be registered");
+        return false;
+    }
+    // What a control without a font of its own draws with (an error box's text, say) is the
+    // platform's default font there, where fontconfig's set leaves nothing else on Linux. And
+    // FreeType hints fully by default, lightly (vertically only) on the Linux desktops the layouts
+    // were measured on: every control's font inherits both.
+    QFont standard = QGuiApplication::font();
+    standard.setFamilies({ families.first() });
+    standard.setHintingPreference(QFont::PreferVerticalHinting);
+    QGuiApplication::setFont(standard);
+    return true;
 }
 
 void FontRegistration::SayWithoutOwnSet(const char* why)

@@ -2,22 +2,12 @@
 #pragma once
 
 #include <QStringList>
-#include <functional>
-
-struct _FcConfig; // fontconfig's FcConfig
-
-// The fontconfig calls the set-up makes. The real ones by default; a test hands in calls that
-// fail, to see the program start without its own set.
-struct FontconfigCalls {
-    std::function<_FcConfig*()> createConfig;
-    std::function<bool(_FcConfig*)> makeCurrent;
-    static FontconfigCalls Real();
-};
 
 // Text drawn by the program must look the same on every machine, and its layouts depend on the
 // exact metrics of its faces: so neither the system's font directories nor the system's or the
-// user's fontconfig files take part, and Qt lists, matches and renders only these faces. Reading
-// the system's configuration was also most of what a first frame with text cost.
+// user's fontconfig files take part, and Qt lists, matches and renders only these faces. Without
+// its own set the program would also read the system's whole configuration before its first frame
+// with text, which is most of what that frame costs.
 namespace PrivateFontSet {
 
 // Call before the application object is made: how Qt must draw the faces, which it reads when it
@@ -30,9 +20,9 @@ void BeforeApplication();
 // Call once, after the application object is made and before anything asks Qt for a font: Qt
 // builds its font database from the configuration that is current when it is first used. faces
 // are resource paths of TrueType or OpenType files. Returns whether the program's own set is in
-// use. If fontconfig refuses, or no face can be registered in the program's set, the faces are
-// registered with fontconfig's ordinary configuration instead (Qt's own behaviour), and one line
-// on standard error says so. Later calls change nothing and return the first call's result.
-bool Install(const QStringList& faces, const FontconfigCalls& calls = FontconfigCalls::Real());
+// use. If the platform refuses the set, or no face can be registered in it, the faces are
+// registered with the platform's ordinary fonts instead (Qt's own behaviour), and one line on
+// standard error says so. Later calls change nothing and return the first call's result.
+bool Install(const QStringList& faces);
 
 } // namespace PrivateFontSet

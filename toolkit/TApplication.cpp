@@ -2,29 +2,24 @@
 #include "TApplication.h"
 
 #include "IconPixels.h"
+#include "MessageLoop.h"
 #include "PrivateFontSet.h"
+#include "ProgramEnd.h"
 #include "Resources.h"
 #include "TForm.h"
 #include "TerminationSignals.h"
 #include "ToolkitAccessibility.h"
 #include "WidgetStyle.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QSessionManager>
 #include <algorithm>
 #include <exception>
+#include <new>
 
 TApplication* Application = nullptr;
 
 namespace {
-
-void ShowCriticalBox(QWidget* window, const QString& caption, const QString& message)
-{
-    // With a parent the box is a dialog of that window: transient for it, centred on it, and
-    // without a taskbar entry of its own.
-    QMessageBox::critical(window, caption, message);
-}
 
 // The base class connects to the window system as it is made: the platform's choices for that
 // connection come first.
@@ -39,7 +34,7 @@ int& PrepareConnection(int& argc)
 TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
     : QApplication(PrepareConnection(argc), argv)
     , fonts_(std::move(identity.fonts))
-    , errorBox_(ShowCriticalBox)
+    , errorBox_(MessageLoop::ShowCriticalBox)
     , terminationSignals_(std::make_unique<TerminationSignals>())
 {
     Application = this;
@@ -95,19 +90,21 @@ std::vector<TForm*> TApplication::Forms() const
 
 int TApplication::Run()
 {
-    if (mainForm_ && !terminated_) {
-        mainForm_->SetVisible(true);
-        exec();
-    }
-    DestroyForms();
-    terminated_ = false;
-    return 0;
+    const auto end = [this] {
+        DestroyForms();
+        terminated_ = false;
+        return 0;
+    };
+    if (!mainForm_ || terminated_)
+        return end();
+    mainForm_->SetVisible(true);
+    return MessageLoop::Run(end);
 }
 
 void TApplication::Terminate()
 {
     terminated_ = true;
-    exit(0);
+    MessageLoop::Quit();
 }
 
 void TApplication::DestroyForms()
@@ -139,7 +136,7 @@ void TApplication::FormClosed(TForm* form)
 
 void TApplication::SetErrorBox(ErrorBox box)
 {
-    errorBox_ = box ? std::move(box) : ErrorBox(ShowCriticalBox);
+    errorBox_ = box ? std::move(box) : ErrorBox(MessageLoop::ShowCriticalBox);
 }
 
 void TApplication::ShowException(const QString& message, QWidget* window)
@@ -158,15 +155,28 @@ void TApplication::HandleException(const QString& message, QWidget* window)
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
-    // Qt does not let exceptions pass through its event loop: this is where they stop.
+    // Qt does not let exceptions pass through its event loop: this is where they stop. Telling of
+    // an error needs memory (its text, the queued box): without any the program ends with a fixed
+    // line instead, and so it does when the telling itself runs out.
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        ProgramEnd::OutOfMemory();
     } catch (const std::exception& error) {
-        HandleException(QString::fromUtf8(error.what()));
+        HandleCaught(error.what());
     } catch (...) {
-        HandleException(QStringLiteral("Unknown error"));
+        HandleCaught(nullptr);
     }
     return false;
+}
+
+void TApplication::HandleCaught(const char* what) noexcept
+{
+    try {
+        HandleException(what ? QString::fromUtf8(what) : QStringLiteral("Unknown error"));
+    } catch (const std::bad_alloc&) {
+        ProgramEnd::OutOfMemory();
+    }
 }
 
 bool TApplication::event(QEvent* event)

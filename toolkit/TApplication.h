@@ -34,7 +34,8 @@ public:
     }
 
     // Shows the main window, handles events until the end is requested, then hides and
-    // destroys the windows, the last made first. Returns the exit code, 0.
+    // destroys the windows, the last made first. Returns the exit code, 0. In a browser page
+    // it never returns: the page's loop runs the end, and the page learns the exit code.
     int Run();
     // Requests the end of the message loop and returns at once.
     void Terminate();
@@ -73,6 +74,8 @@ private:
     };
 
     void Adopt(std::unique_ptr<TForm> form, std::function<void()> clearReference);
+    // HandleException for what notify caught; ends the program with a fixed line if that runs out of memory.
+    void HandleCaught(const char* what) noexcept;
     // A window has just been closed by the user or the window system.
     void FormClosed(TForm* form);
 

@@ -41,14 +41,18 @@ QSize WindowPlacement::ClientSize(
     // A window larger than its screen's work area would open with its caption or its bottom
     // out of reach; cut, it shows the scroll bars of any window too small for its controls.
     std::optional<QSize> room;
-    if (area) {
+    if (area && !area->framed) {
+        // Without a frame the work area holds the client area alone, and nothing is rounded.
+        room = area->size;
+    } else if (area) {
         room = area->size.shrunkBy(frame.isNull() ? UnknownFrameAllowance : frame);
         // At a fractional ratio the work area and the frame reach the program rounded to
         // logical pixels, each by up to a pixel: two spare keep the frame inside the work area.
         if (!qFuzzyCompare(area->ratio, std::round(area->ratio)))
             *room -= QSize(2, 2);
-        client = client.boundedTo(*room);
     }
+    if (room)
+        client = client.boundedTo(*room);
     // The vertical scroll bar of a window cut short would narrow the view, and a label that grows
     // to the right (the evaluation's) would then bring up a horizontal bar as well.
     if (client.height() < content.height) {
@@ -64,6 +68,10 @@ WindowPlacement::WindowPlacement(QScrollArea* window, std::function<void()> make
     , makeNative_(std::move(makeNative))
 {
     window_->installEventFilter(this);
+    // Where the window system draws no frame, Qt would draw one of its own inside the page: for
+    // any window that keeps the title hint, frameless or not, which a top-level widget has by default.
+    if (!WindowSystem::FramesWindows())
+        window_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
 }
 
 void WindowPlacement::SetOuterSize(const QSize& outer)
@@ -76,7 +84,7 @@ QSize WindowPlacement::ClientSizeOn(const QMargins& frame, const QScreen* on) co
 {
     std::optional<WorkArea> area;
     if (on)
-        area = WorkArea { on->availableGeometry().size(), on->devicePixelRatio() };
+        area = WorkArea { on->availableGeometry().size(), on->devicePixelRatio(), WindowSystem::FramesWindows() };
     return ClientSize(outerSize_, frame, area, ScrolledContent());
 }
 
@@ -132,6 +140,7 @@ void WindowPlacement::SetVisible(bool visible)
     window_->showNormal();
     window_->raise();
     window_->activateWindow();
+    WindowSystem::Shown(*window_->windowHandle());
 }
 
 std::vector<WindowPlacement*> WindowPlacement::CompanionPlacements() const

@@ -18,10 +18,12 @@ class QScrollArea;
 class WindowPlacement : public QObject {
     Q_OBJECT
 public:
-    // The room a screen gives a window: its work area in logical pixels and its pixel ratio.
+    // The room a screen gives a window: its work area in logical pixels and its pixel ratio, and
+    // whether the window system puts a frame around the window inside it (a browser page does not).
     struct WorkArea {
         QSize size;
         qreal ratio = 1.0;
+        bool framed = true;
     };
 
     // What the window scrolls: how far down its content reaches, and how much of the window's

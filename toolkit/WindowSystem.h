@@ -8,7 +8,7 @@
 class QObject;
 class QWindow;
 
-// Each platform answers in its own file (linux/, windows/).
+// Each platform answers in its own file (linux/, windows/, wasm/).
 namespace WindowSystem {
 
 // The frame the window system reports around a window, in logical pixels: the part of its outer
@@ -25,5 +25,14 @@ void AfterFrameShown(QObject* context, std::function<void()> then);
 bool PlacesWindowsAsAsked();
 // The same for the Qt platform plugin of that name.
 bool PlacesWindowsAsAsked(QStringView platformName);
+
+// Whether the window system gives top-level windows a frame with a caption bar. A browser page
+// gives none: its tab is the frame, the page's title the caption, and the page's viewport the
+// work area, which then holds the client area alone.
+bool FramesWindows();
+
+// Called once window has been shown. Where the window system shows no caption of its own (a
+// browser page), the caption goes where the player sees it: the page's title.
+void Shown(const QWindow& window);
 
 } // namespace WindowSystem

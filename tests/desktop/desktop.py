@@ -2,11 +2,11 @@
 and windows it hands back. The runner that plays a scenario on a backend is runner.py.
 
 A backend is a module of this folder (x11.py, kwin.py, gnome.py, wine.py) that defines a class named
-Backend, derived from Desktop. It starts its desktop in __init__ (every process it starts is ended by
-its pid in close(), whatever happens), runs the game on it, and answers in desktop units: the
-coordinates its window list and its input use (device pixels under X11, where the game scales itself;
-logical pixels under Wayland, where the compositor scales). `ratio` converts the game's own layout
-pixels into desktop units.
+Backend, derived from Desktop (the Wayland ones through wayland_session.WaylandSession). It starts
+its desktop in __init__ (every process it starts is ended by its pid in close(), whatever happens),
+runs the game on it, and answers in desktop units: the coordinates its window list and its input use
+(device pixels under X11, where the game scales itself; logical pixels under Wayland, where the
+compositor scales). `ratio` converts the game's own layout pixels into desktop units.
 
 What a backend can do is its CAPABILITIES; what it cannot, with the reason a person reads, its
 CANNOT. A scenario names what it needs; a backend that lacks one of those runs nothing of it, and

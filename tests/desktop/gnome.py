@@ -7,15 +7,14 @@ import json
 import os
 
 import desktop
-from desktop import WAIT, Event, Failure, Image, Window
-from session import KNOWN_QT_WAYLAND_RACE
+from desktop import Event, Failure, Image, Window
+from wayland_session import EVDEV_BUTTONS, WaylandSession
 
 # Qt's own title bar and borders (left, top, right, bottom), between the frame rectangle and the client area.
 DECORATION = (3, 30, 3, 3)
 # Its buttons, 18 px wide and 5 px apart, end 8 px inside the 3 px border: close, maximise, minimise.
 TITLE_BAR_MIDDLE = 15
 MINIMISE_BUTTON_FROM_RIGHT = 3 + 8 + 2 * (18 + 5) + 9
-BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   # evdev codes
 KEY_NAMES = {"alt": "Alt_L", "super": "Super_L", "shift": "Shift_L"}
 LARGE = (2560, 1600)   # a monitor large enough that the shell offers the fractional scales
 
@@ -28,14 +27,11 @@ WORK_AREA_JS = """
 """
 
 
-class Backend(desktop.Desktop):
+class Backend(WaylandSession):
     """A GNOME Shell session with remote input and the game in it."""
 
     NAME = "gnome"
     FRAMES = desktop.FRAMES_CLIENT
-    WAYLAND = True
-    PLATFORM_PLUGIN = "wayland"
-    KNOWN_ABORT = KNOWN_QT_WAYLAND_RACE
     CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.SIGNALS, desktop.CLOSE_KEY, desktop.RESIZE,
                               desktop.FONT_CONFIG, desktop.WATCH, desktop.EXACT_GRAB, desktop.PROCESS_MAPS,
                               desktop.CLIENT_LOG, desktop.SCREEN_READER})
@@ -46,29 +42,17 @@ class Backend(desktop.Desktop):
                          "monitor is played on KWin's two outputs",
         desktop.PLACEMENT: "a Wayland client cannot place its windows",
         desktop.WORK_AREA: "GNOME Shell tells a Wayland client no work area and does not always fit a window "
-                           "taller than it: at 1280 x 720 and 150 % the second window once stood 720 high under "
-                           "the top bar, its bottom off the screen",
+                           "taller than it: at 1280 x 720 and 150 % a window can stand 720 high under the top "
+                           "bar, its bottom off the screen",
     }
 
-    def __init__(self, args, setup):
-        super().__init__(args, setup)
-        import session
-        self.session = session.Session("gnome")
-        self.game = None
-        self.shell = None
-        self.input = None
-        self.minimise_ways = itertools.cycle((self._minimise_by_title_bar, self._minimise_by_key))
-        try:
-            self._start(setup)
-        except BaseException:
-            self.dump_logs()
-            self.close()
-            raise
+    shell = None
+    input = None
 
-    def _start(self, setup):
+    def start_desktop(self, args, setup):
         from gnome_input import RemoteInput
         from gnome_shell import GnomeShell
-        self.executable = self.session.share(self.args.executable)   # the tree may be out of the user's reach
+        self.minimise_ways = itertools.cycle((self._minimise_by_title_bar, self._minimise_by_key))
         if setup.screen:
             monitor = tuple(int(round(side * setup.scale)) for side in setup.screen)
         else:
@@ -78,56 +62,13 @@ class Backend(desktop.Desktop):
         print("measured: the monitor of %d x %d at scale %.4f" % (monitor + (self.scale,)))
         self.input = RemoteInput(self.shell)
 
-    def wait(self, condition, what, timeout=WAIT):
-        """session.wait that also fails at once when the game has ended."""
-        def check():
-            if self.game and self.game.poll() is not None and what_needs_game(what):
-                raise Failure("the game ended (exit code %d) while waiting for %s" % (self.game.returncode, what))
-            return condition()
-        return self.session.wait(check, what, timeout)
-
-    def dump_logs(self):
-        self.session.dump_logs()
-
-    def close(self):
+    def stop_desktop(self):
         # The remote desktop session and the bus connection end first: the shell then ends promptly on SIGTERM.
         if self.input:
             self.input.stop()
             self.input = None
         if self.shell:
             self.shell.close()
-        if self.game:
-            self.session.stop(self.game)
-        self.known_abort_seen = self.session.known_qt_wayland_fault()
-        self.session.close()
-
-    # --- the game --------------------------------------------------------------------------------
-
-    def launch(self, env=None):
-        variables = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": self.session.wayland_socket}
-        if "ASAN_OPTIONS" in self.session.env:
-            # Qt's Wayland plugin has no frame pointers: only the slow unwinder gives leak reports the
-            # whole stack that the suppressions of its own leaks match on.
-            variables["ASAN_OPTIONS"] = self.session.env["ASAN_OPTIONS"] + ":fast_unwind_on_malloc=0"
-        if self.game:
-            self.session.stop(self.game)
-        self.game = self.session.spawn([self.executable], name="rozdily", essential=False,
-                                       env=dict(variables, **(env or {})))
-        return self.game
-
-    def game_exit_code(self, after):
-        try:
-            code = self.session.wait_exit(self.game, after)
-        except Failure as failure:
-            raise Failure("%s; the shell still shows %s" % (failure, self.captions()))
-        print("the game ended with exit code %d after %s" % (code, after))
-        return code
-
-    def game_log(self):
-        return self.session.log("rozdily")
-
-    def share_tree(self, path):
-        return self.session.share_tree(path)
 
     # --- windows ---------------------------------------------------------------------------------
 
@@ -138,7 +79,8 @@ class Backend(desktop.Desktop):
             left, top, width, height = w["frame"]
             client = (left + DECORATION[0], top + DECORATION[1], width - DECORATION[0] - DECORATION[2],
                       height - DECORATION[1] - DECORATION[3])
-            found.append(Window(w["title"], tuple(w["frame"]), client, bool(w["focus"]), bool(w["minimized"]), 0,
+            # A window has its title only from its first commit on; until then it is "" (it still counts).
+            found.append(Window(w["title"] or "", tuple(w["frame"]), client, bool(w["focus"]), bool(w["minimized"]), 0,
                                 w["pid"], w["wmClass"],
                                 {"surface": tuple(w["buffer"]), "painted": w["painted"], "id": w["id"],
                                  "wayland": w["wayland"], "skip_taskbar": w["skipTaskbar"]}))
@@ -180,11 +122,30 @@ class Backend(desktop.Desktop):
                         % (json.dumps(caption), frame[0], frame[1], width + DECORATION[0] + DECORATION[2],
                            height + DECORATION[1] + DECORATION[3]))
 
-    def watch_windows(self):
-        return RecordWatch(self)
-
-    def screen_reader(self):
-        return self.session.screen_reader(self.wait)
+    def recorded_events(self):
+        """The shell's own record: each window made, shown and let go, and how many windows each painted
+        frame showed."""
+        record = self.shell.recorded()
+        titles = {w.details["id"]: w.caption for w in self.windows()}
+        for event in record:
+            if event.get("title"):
+                titles[event["id"]] = event["title"]
+        print("the shell's record: " + ", ".join(
+            "%s %s at %.1f ms" % (e["what"], titles.get(e.get("id"), "?"), e["time"] / 1000.0) if e["what"] != "frame"
+            else "frames with %d window(s) from %.1f ms" % (e["windows"], e["time"] / 1000.0) for e in record))
+        kinds = {"created": "created", "shown": "appeared", "unmanaged": "gone"}
+        events = []
+        seen_window = False
+        for e in record:
+            if e["what"] in kinds:
+                events.append(Event(kinds[e["what"]], titles.get(e["id"]), e["time"] / 1e6))
+            elif e["what"] == "frame":
+                # What the player sees: once a frame has shown a window, every frame shows one.
+                if e["windows"] > 0:
+                    seen_window = True
+                elif seen_window:
+                    events.append(Event("screen empty", None, e["time"] / 1e6))
+        return events
 
     # --- input: logical pixels here, device pixels for the remote desktop -------------------------------
 
@@ -201,7 +162,7 @@ class Backend(desktop.Desktop):
         self.input.move((x + 0.5) * self.scale, (y + 0.5) * self.scale)
 
     def click(self, x, y, button=desktop.LEFT):
-        self.input.click(*self._over_game(x, y), button=BUTTONS[button])
+        self.input.click(*self._over_game(x, y), button=EVDEV_BUTTONS[button])
 
     def double_click(self, x, y):
         point = self._over_game(x, y)
@@ -256,44 +217,3 @@ class Backend(desktop.Desktop):
             for c in range(3):
                 rgb[y * width * 3 + c:(y + 1) * width * 3:3] = row[c::channels]
         return Image(width, height, rgb)
-
-
-def what_needs_game(what):
-    """Waits that follow the game's end (the shell letting go of its windows) go on without it."""
-    return "let go" not in what
-
-
-class RecordWatch:
-    """The shell's own record: each window made, shown and let go, and how many windows each painted
-    frame showed."""
-
-    def __init__(self, desk):
-        self.desk = desk
-        self.events = []
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, kind, _value, _traceback):
-        if kind is not None:
-            return False
-        record = self.desk.shell.recorded()
-        titles = {w.details["id"]: w.caption for w in self.desk.windows()}
-        for event in record:
-            if event.get("title"):
-                titles[event["id"]] = event["title"]
-        print("the shell's record: " + ", ".join(
-            "%s %s at %.1f ms" % (e["what"], titles.get(e.get("id"), "?"), e["time"] / 1000.0) if e["what"] != "frame"
-            else "frames with %d window(s) from %.1f ms" % (e["windows"], e["time"] / 1000.0) for e in record))
-        kinds = {"created": "created", "shown": "appeared", "unmanaged": "gone"}
-        seen_window = False
-        for e in record:
-            if e["what"] in kinds:
-                self.events.append(Event(kinds[e["what"]], titles.get(e["id"]), e["time"] / 1e6))
-            elif e["what"] == "frame":
-                # What the player sees: once a frame has shown a window, every frame shows one.
-                if e["windows"] > 0:
-                    seen_window = True
-                elif seen_window:
-                    self.events.append(Event("screen empty", None, e["time"] / 1e6))
-        return False

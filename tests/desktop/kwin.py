@@ -11,23 +11,20 @@ import threading
 
 import desktop
 from desktop import WAIT, Event, Failure, Image, Window
-from session import KNOWN_QT_WAYLAND_RACE
+from wayland_session import EVDEV_BUTTONS, WaylandSession
 
-BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   # evdev codes
 # Linux input event codes (linux/input-event-codes.h).
 KEYS = {"Return": 28, "Tab": 15, "space": 57, "Escape": 1, "alt": 56, "F4": 62, "super": 125, "h": 35,
         "shift": 42, "Left": 105, "Right": 106, "Up": 103, "Down": 108}
 SCRIPT_MARK = "rozdily-test"   # begins every line our scripts print, among KWin's own log lines
 
 
-class Backend(desktop.Desktop):
+class Backend(WaylandSession):
     """A kwin_wayland --virtual in its own session, with the game run natively on it."""
 
     NAME = "kwin"
     FRAMES = desktop.FRAMES_UNTOLD
-    WAYLAND = True
-    PLATFORM_PLUGIN = "wayland"
-    KNOWN_ABORT = KNOWN_QT_WAYLAND_RACE
+    GAME_ENVIRONMENT = {"QT_QPA_PLATFORMTHEME": ""}
     CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.SIGNALS, desktop.RESIZE, desktop.SCREENS,
                               desktop.FONT_CONFIG, desktop.WATCH, desktop.EXACT_GRAB, desktop.PROCESS_MAPS,
                               desktop.CLIENT_LOG, desktop.WORK_AREA, desktop.SCREEN_READER})
@@ -39,24 +36,11 @@ class Backend(desktop.Desktop):
     }
     OPTIONS = {"--fake-input": "our client of KWin's fake-input protocol"}
 
-    def __init__(self, args, setup):
-        super().__init__(args, setup)
-        import session
-        self.session = session.Session("kwin")
-        self.game = None
-        self.input = None
-        self.scripts = 0
-        self.scale = setup.scale
-        try:
-            self._start(args, setup)
-        except BaseException:
-            self.dump_logs()
-            self.close()
-            raise
-
-    def _start(self, args, setup):
+    def start_desktop(self, args, setup):
         import dbus
         self.dbus = dbus
+        self.scripts = 0
+        self.scale = setup.scale
         session = self.session
         if not args.fake_input:
             raise Failure("no --fake-input client given")
@@ -68,7 +52,7 @@ class Backend(desktop.Desktop):
         os.mkdir(self.script_dir)
         os.chmod(self.script_dir, 0o755)
         # No --xwayland: a game that fell back to X11 would find no server and fail to start.
-        self.process = session.spawn(
+        session.spawn(
             [binary, "--virtual", "--width", str(width), "--height", str(height), "--scale", "%g" % setup.scale,
              "--output-count", str(setup.outputs), "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
              "--socket", session.wayland_socket],
@@ -84,18 +68,6 @@ class Backend(desktop.Desktop):
                                           "org.kde.KWin.ScreenShot2")
         self._record_windows()
         self._start_input()
-
-    def wait(self, condition, what, timeout=WAIT):
-        return self.session.wait(condition, what, timeout)
-
-    def dump_logs(self):
-        self.session.dump_logs()
-
-    def close(self):
-        if self.game:
-            self.session.stop(self.game)
-        self.known_abort_seen = self.session.known_qt_wayland_fault()
-        self.session.close()
 
     # --- scripts ---------------------------------------------------------------------------------
 
@@ -152,11 +124,12 @@ workspace.clientRemoved.connect(function (c) {
                 events.append((what, int(stamp), json.loads(caption)))
         return events
 
-    def watch_windows(self):
-        return RecordWatch(self)
-
-    def screen_reader(self):
-        return self.session.screen_reader(self.wait)
+    def recorded_events(self):
+        """KWin's own record of windows added (once a window has its first frame) and removed."""
+        record = self.window_events()
+        print("KWin's record: %s" % record)
+        return [Event({"added": "appeared", "removed": "gone"}[what], caption, stamp / 1000.0)
+                for what, stamp, caption in record]
 
     def windows(self):
         """Every window KWin manages (the game's are its only clients)."""
@@ -209,33 +182,6 @@ for (var i = 0; i < clients.length; ++i) {
     def send_to_screen(self, caption, screen):
         self.act(caption, "workspace.sendClientToScreen(c, %d);" % screen)
 
-    # --- the game --------------------------------------------------------------------------------
-
-    def launch(self, env=None):
-        """The game on KWin's socket as a native Wayland client."""
-        variables = {"WAYLAND_DISPLAY": self.session.wayland_socket, "QT_QPA_PLATFORM": "wayland",
-                     "QT_QPA_PLATFORMTHEME": ""}
-        if "ASAN_OPTIONS" in self.session.env:
-            # Qt's Wayland plugin has no frame pointers: only the slow unwinder gives leak reports the
-            # whole stack that the suppressions of its own leaks match on.
-            variables["ASAN_OPTIONS"] = self.session.env["ASAN_OPTIONS"] + ":fast_unwind_on_malloc=0"
-        if self.game:
-            self.session.stop(self.game)
-        self.game = self.session.spawn([self.session.share(self.args.executable)], name="rozdily",
-                                       env=dict(variables, **(env or {})))
-        return self.game
-
-    def game_exit_code(self, after):
-        code = self.session.wait_exit(self.game, after)
-        print("the game ended with exit code %d after %s" % (code, after))
-        return code
-
-    def game_log(self):
-        return self.session.log("rozdily")
-
-    def share_tree(self, path):
-        return self.session.share_tree(path)
-
     # --- input -----------------------------------------------------------------------------------
 
     def _start_input(self):
@@ -263,7 +209,7 @@ for (var i = 0; i < clients.length; ++i) {
         self.send("move %s %s" % (x, y))
 
     def click(self, x, y, button=desktop.LEFT):
-        code = BUTTONS[button]
+        code = EVDEV_BUTTONS[button]
         self.send("move %s %s" % (x, y), "press %d" % code, "release %d" % code)
 
     def double_click(self, x, y):
@@ -319,22 +265,3 @@ for (var i = 0; i < clients.length; ++i) {
         dbus = self.dbus
         x, y, width, height = rect
         return self.capture("CaptureArea", dbus.Int32(x), dbus.Int32(y), dbus.UInt32(width), dbus.UInt32(height))
-
-
-class RecordWatch:
-    """KWin's own record of windows added (once a window has its first frame) and removed."""
-
-    def __init__(self, desk):
-        self.desk = desk
-        self.events = []
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, kind, _value, _traceback):
-        if kind is None:
-            record = self.desk.window_events()
-            print("KWin's record: %s" % record)
-            self.events.extend(Event({"added": "appeared", "removed": "gone"}[what], caption, stamp / 1000.0)
-                               for what, stamp, caption in record)
-        return False

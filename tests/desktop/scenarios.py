@@ -492,7 +492,10 @@ def case_scroll(desk):
     """A window made lower than its content by the player scrolls with the wheel, and clicks follow."""
     desk.start_game()
     next_picture(desk)
-    instructions = desk.grab(on_screen(desk, SECOND, INSTRUCTIONS)).rgb
+    # The window list can be a frame ahead of the screen (the first window's drawings still where the
+    # second now stands): the instructions as painted once the screen has caught up.
+    instructions = settled(desk, lambda: desk.grab(on_screen(desk, SECOND, INSTRUCTIONS)),
+                           "the instructions of the second window to be painted", painted).rgb
     width = shown(desk, SECOND).client[2]
     height = device(600, desk.ratio)
     desk.resize(SECOND, width, height)

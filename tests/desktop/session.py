@@ -1,23 +1,30 @@
 """A private desktop session for driving the game under a real Wayland compositor: its own user, runtime
-directory, home and D-Bus buses, every process started and ended by its pid, bounded polling waits, and the
-processes' logs shown when a case fails."""
+directory, home and D-Bus buses, every process started and ended by its pid, whatever its programs start
+on their own ended with it, bounded polling waits, and the processes' logs shown when a case fails."""
 
 import atexit
 import fcntl
 import os
 import pwd
 import secrets
+import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 from desktop import WAIT, Failure, thread_stacks, wait_for
 
 USER = "rozdily-test"          # compositors refuse root, so everything of the session runs as this user
 LOG_TAIL = 300                 # lines of each log shown with a failure
 PASSED_THROUGH = ("ROZDILY_TEST_RUN", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
+# Names the session in the environment of everything it starts and everything those start in turn (the
+# input method, portals and agents a desktop starts on its own, in process groups and sessions of their own).
+SESSION_MARK = "ROZDILY_TEST_SESSION"
+STOP_WAIT = 5.0                # seconds a process has to end on SIGTERM before SIGKILL
+SWEEPS = 5                     # rounds of ending what is left, for programs that start more as they end
 
 _open_sessions = []
 
@@ -77,7 +84,9 @@ class Session:
         os.mkdir(self.log_dir)
         # A socket name of its own, so parallel sessions never meet.
         self.wayland_socket = "wayland-rozdily-%d-%s" % (os.getpid(), secrets.token_hex(3))
+        self.mark = "%d-%s" % (os.getpid(), secrets.token_hex(4))
         self.env = {
+            SESSION_MARK: self.mark,
             "HOME": self.home,
             "XDG_RUNTIME_DIR": self.runtime,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -184,25 +193,83 @@ class Session:
                                                             result.stderr.decode(errors="replace").strip()))
         return result.stdout.decode(errors="replace")
 
-    def stop(self, process, timeout=5.0):
-        """Ends one process by its pid: SIGTERM, then SIGKILL if it does not end in time. Returns its exit code."""
-        if process.poll() is None:
-            try:
-                os.kill(process.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            try:
-                process.wait(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                print("%s (pid %d) ignored SIGTERM; killed" % (process.name, process.pid), file=sys.stderr)
-                process.kill()
-                process.wait()
-        # Helpers it left behind in its own process group (started with a session of its own) go too.
+    def stop(self, process, timeout=STOP_WAIT):
+        """Ends one process by its pid (SIGTERM, then SIGKILL if it does not end in time) and what it left
+        running in its process group and session; returns its exit code."""
+        if process.returncode is None:   # not reaped yet, so its pid is still its own
+            self._end(process, timeout)
+            self._end_left_running({process.pid}, marked=False)
+        return process.wait()
+
+    def _end(self, process, timeout=STOP_WAIT):
+        """Ends a process of the session without reaping it: until it is waited for, its pid names its
+        process group and session and no other process's."""
+        if process.returncode is not None:
+            return   # reaped already
+        pidfd = os.pidfd_open(process.pid)   # an unreaped child, ended or not
         try:
-            os.killpg(process.pid, signal.SIGTERM)
-        except (ProcessLookupError, PermissionError):
-            pass
-        return process.returncode
+            _end_all({pidfd: "%s (pid %d)" % (process.name, process.pid)}, timeout)
+        finally:
+            os.close(pidfd)
+
+    def _end_left_running(self, leaders, marked):
+        """Ends the processes of the session's user that are still running in a process group or session
+        that one of leaders (unreaped pids) leads, and with marked those whose environment carries the
+        session's mark too, round after round while a round finds any."""
+        for _ in range(SWEEPS):
+            left = self._left_running(leaders, marked)
+            if not left:
+                return
+            print("ending what the session's programs left running: %s" % ", ".join(sorted(left.values())))
+            try:
+                _end_all(left)
+            finally:
+                for pidfd in left:
+                    os.close(pidfd)
+        left = self._left_running(leaders, marked)
+        for pidfd in left:
+            os.close(pidfd)
+        if left:
+            print("still running after %d rounds of ending: %s" % (SWEEPS, ", ".join(sorted(left.values()))),
+                  file=sys.stderr)
+
+    def _left_running(self, leaders, marked):
+        """{pidfd: description} of the processes _end_left_running ends (zombies aside: they are their
+        parents' to reap). A pidfd is opened before the process is read, so a pid taken over by another
+        process meanwhile is never mistaken for it."""
+        found = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                pidfd = os.pidfd_open(int(entry))
+            except OSError:
+                continue   # gone meanwhile
+            try:
+                if self._left_by_session(entry, leaders, marked) and _wait_ended({pidfd: entry}, 0):
+                    with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                        command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+                    found[pidfd] = "pid %s: %s" % (entry, command or "(already ending)")
+                    continue
+            except OSError:
+                pass       # gone meanwhile, or not ours to read
+            os.close(pidfd)
+        return found
+
+    def _left_by_session(self, pid, leaders, marked):
+        """Whether process pid is the session user's and in a process group or session of leaders or
+        (marked) carries the session's mark."""
+        if os.stat("/proc/" + pid).st_uid != (self.user.pw_uid if self.user else os.getuid()):
+            return False
+        with open("/proc/%s/stat" % pid, "rb") as stat:
+            # pid (comm) state ppid pgrp session ...: the name in parentheses may hold anything.
+            group, session = (int(field) for field in stat.read().rpartition(b")")[2].split()[2:4])
+        if group in leaders or session in leaders:
+            return True
+        if not marked:
+            return False
+        with open("/proc/%s/environ" % pid, "rb") as environ:
+            return ("%s=%s" % (SESSION_MARK, self.mark)).encode() in environ.read().split(b"\0")
 
     def wait(self, condition, what, timeout=WAIT):
         """wait_for, failing at once when an essential process of the session has ended."""
@@ -253,12 +320,17 @@ class Session:
         return self.reader
 
     def close(self):
-        """Ends every process of the session by its pid, the last started first, and removes its files."""
+        """Ends every process of the session by its pid, the last started first, then everything still
+        running that they started (by the session's mark, process groups and sessions), and removes its
+        files."""
         if self.reader:
             self.reader.close()
             self.reader = None
         for process in reversed(self.processes):
-            self.stop(process)
+            self._end(process)
+        self._end_left_running({p.pid for p in self.processes if p.returncode is None}, marked=True)
+        for process in self.processes:
+            process.wait()
         self.processes = []
         if self in _open_sessions:
             _open_sessions.remove(self)
@@ -304,6 +376,44 @@ class Session:
             for line in shown:
                 print(line, file=out)
         out.flush()
+
+
+def _wait_ended(named, timeout):
+    """Waits at most timeout seconds for the processes of named ({pidfd: description}) to end (a pidfd
+    turns readable then); returns those still running."""
+    running = dict(named)
+    poller = select.poll()
+    for pidfd in running:
+        poller.register(pidfd, select.POLLIN)
+    deadline = time.monotonic() + timeout
+    while running:
+        for pidfd, _events in poller.poll(max(0.0, deadline - time.monotonic()) * 1000):
+            poller.unregister(pidfd)
+            del running[pidfd]
+        if time.monotonic() >= deadline:
+            break
+    return running
+
+
+def _signal(pidfd, number):
+    try:
+        signal.pidfd_send_signal(pidfd, number)
+    except ProcessLookupError:
+        pass   # ended and reaped meanwhile
+
+
+def _end_all(named, timeout=STOP_WAIT):
+    """Ends the processes of named ({pidfd: description}): SIGTERM to each, SIGKILL to those still running
+    after timeout; returns once all have ended (a child of ours stays a zombie until waited for)."""
+    for pidfd in named:
+        _signal(pidfd, signal.SIGTERM)
+    running = _wait_ended(named, timeout)
+    for pidfd, description in running.items():
+        print("%s ignored SIGTERM; killed" % description, file=sys.stderr)
+        _signal(pidfd, signal.SIGKILL)
+    running = _wait_ended(running, timeout)
+    if running:
+        raise Failure("did not end on SIGKILL: %s" % ", ".join(running.values()))
 
 
 def _close_all():

@@ -11,7 +11,7 @@ import tempfile
 
 import desktop
 import x11
-from desktop import WAIT, Failure, Window
+from desktop import WAIT, Failure
 
 # Windows' settings in the prefix's registry: the screen's density, as Display Settings sets it.
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"

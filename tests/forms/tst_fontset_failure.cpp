@@ -1,10 +1,10 @@
 // Checks that the program starts with Qt's own font handling, and says so once, when its own font set cannot be made.
 #include "support/GameFixture.h"
 
-#include "PrivateFontSet.h"
 #include "TApplication.h"
 #include "TLabel.h"
 #include "Unit2.h"
+#include "linux/FontconfigCalls.h"
 
 #include <QFontDatabase>
 #include <QTemporaryFile>

@@ -31,6 +31,12 @@ std::optional<WindowPlacement::WorkArea> Area(int width, int height, qreal ratio
     return WindowPlacement::WorkArea { QSize(width, height), ratio };
 }
 
+// A browser page's viewport: its windows have no frame there.
+std::optional<WindowPlacement::WorkArea> Viewport(int width, int height, qreal ratio)
+{
+    return WindowPlacement::WorkArea { QSize(width, height), ratio, false };
+}
+
 } // namespace
 
 void WindowSizeTest::clientSize_data()
@@ -72,10 +78,19 @@ void WindowSizeTest::clientSize_data()
     QTest::newRow("fractional ratio with room to spare")
         << Stored << Unknown << Area(1920, 1050, 1.5) << QSize(652, 735);
 
+    // Without a frame the viewport holds the client area alone: no room kept for a frame, nothing
+    // for rounding at a fractional ratio.
+    QTest::newRow("frameless, 1280x757") << Stored << Unknown << Viewport(1280, 757, 1) << QSize(652, 735);
+    QTest::newRow("frameless, exactly room") << Stored << Unknown << Viewport(652, 735, 1) << QSize(652, 735);
+    QTest::newRow("frameless, 800x600") << Stored << Unknown << Viewport(800, 600, 1) << QSize(652, 600);
+    QTest::newRow("frameless, 600x500 at 1.5") << Stored << Unknown << Viewport(600, 500, 1.5) << QSize(600, 500);
+    QTest::newRow("frameless, 1280x720 at 2") << Stored << Unknown << Viewport(1280, 720, 2) << QSize(652, 720);
+
     // Never nothing at all: a window of no size would not be shown.
     QTest::newRow("frame wider than the window") << Stored << QMargins(400, 400, 400, 400) << noLimit << QSize(1, 1);
     QTest::newRow("work area smaller than the frame") << Stored << Icewm << Area(8, 20, 1) << QSize(1, 1);
     QTest::newRow("work area of nothing") << Stored << Unknown << Area(0, 0, 1.5) << QSize(1, 1);
+    QTest::newRow("viewport of nothing") << Stored << Unknown << Viewport(0, 0, 1) << QSize(1, 1);
 }
 
 void WindowSizeTest::clientSize()

@@ -2,7 +2,10 @@
 #include "DesktopRequirement.h"
 
 #include <QLoggingCategory>
+#include <QTemporaryFile>
 #include <QTest>
+#include <cstdio>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(QtMsgType)
 
@@ -39,6 +42,38 @@ void Emit(QtMsgType type, const char* category, const char* text)
     }
 }
 
+// What reaches the process's standard error descriptor while it lives.
+class StandardErrorFile {
+public:
+    StandardErrorFile()
+    {
+        file_.open();
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorFile()
+    {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QByteArray Text()
+    {
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+void WriteDirectly(const char* text)
+{
+    QVERIFY(write(STDERR_FILENO, text, qstrlen(text)) == static_cast<ssize_t>(qstrlen(text)));
+}
+
 } // namespace
 
 class DesktopRequirementTest : public QObject {
@@ -49,6 +84,7 @@ private slots:
     void heldUntilReached_data();
     void heldUntilReached();
     void passedOnOnce();
+    void libraryOutputHeldUntilReached();
 };
 
 void DesktopRequirementTest::noDesktopLine_data()
@@ -147,6 +183,24 @@ void DesktopRequirementTest::passedOnOnce()
     QCOMPARE(seen[0].text, QStringLiteral("one"));
     QCOMPARE(seen[1].text, QStringLiteral("two"));
     QCOMPARE(seen[2].text, QStringLiteral("three"));
+}
+
+void DesktopRequirementTest::libraryOutputHeldUntilReached()
+{
+    // A library below Qt writes to the descriptor itself, as Xlib and libwayland do.
+    StandardErrorFile standardError;
+    QByteArray whileTrying;
+    {
+        DesktopRequirement requirement(QStringLiteral("rozdily"));
+        WriteDirectly("Authorization required, but no authorization protocol specified\n");
+        WriteDirectly("\n");
+        whileTrying = standardError.Text();
+        requirement.Reached();
+        WriteDirectly("after\n");
+    }
+    QCOMPARE(whileTrying, QByteArray());
+    QCOMPARE(
+        standardError.Text(), QByteArray("Authorization required, but no authorization protocol specified\n\nafter\n"));
 }
 
 QTEST_APPLESS_MAIN(DesktopRequirementTest)

@@ -1,6 +1,8 @@
 // The program's own font set on Linux: a fontconfig configuration that holds only the embedded faces.
 #include "PrivateFontSet.h"
 
+#include "FontconfigCalls.h"
+
 #include "FontRegistration.h"
 
 #include <optional>
@@ -65,6 +67,11 @@ FontconfigCalls FontconfigCalls::Real()
 
 // fontconfig's rendering rules are the set's own, read when Qt first draws a text.
 void PrivateFontSet::BeforeApplication() { }
+
+bool PrivateFontSet::Install(const QStringList& faces)
+{
+    return Install(faces, FontconfigCalls::Real());
+}
 
 bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls& calls)
 {

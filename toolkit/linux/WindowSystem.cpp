@@ -30,3 +30,13 @@ void WindowSystem::AfterFrameShown(QObject* context, std::function<void()> then)
     // done, the frame is on its way to the screen.
     QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
 }
+
+bool WindowSystem::FramesWindows()
+{
+    return true;
+}
+
+void WindowSystem::Shown(const QWindow&)
+{
+    // The window's own caption bar shows its caption.
+}

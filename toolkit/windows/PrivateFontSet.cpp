@@ -1,12 +1,9 @@
-// The program's own font set on Windows: the embedded faces registered for this process alone, drawn by Qt's FreeType
-// engine.
+// The program's own font set on Windows: the embedded faces registered for this process alone, drawn by FreeType.
 #include "PrivateFontSet.h"
 
 #include "FontRegistration.h"
 
 #include <QByteArray>
-#include <QFont>
-#include <QGuiApplication>
 
 namespace {
 
@@ -16,13 +13,6 @@ namespace {
 constexpr char FontEngineOption[] = "fontengine=freetype";
 
 } // namespace
-
-// Qt registers faces given from memory with AddFontMemResourceEx, which makes them private to the
-// process and lists them to no other program; Windows takes no user rules for fonts.
-FontconfigCalls FontconfigCalls::Real()
-{
-    return {};
-}
 
 void PrivateFontSet::BeforeApplication()
 {
@@ -37,23 +27,10 @@ void PrivateFontSet::BeforeApplication()
     qputenv("QT_QPA_PLATFORM", platform + ':' + FontEngineOption);
 }
 
-bool PrivateFontSet::Install(const QStringList& faces, const FontconfigCalls&)
+// Qt registers faces given from memory with AddFontMemResourceEx, which makes them private to the
+// process and lists them to no other program; Windows takes no user rules for fonts.
+bool PrivateFontSet::Install(const QStringList& faces)
 {
-    static const bool registered = [&faces] {
-        QStringList families;
-        if (FontRegistration::AddApplicationFonts(faces, &families) == 0) {
-            FontRegistration::SayWithoutOwnSet("none of the program's own fonts could be registered");
-            return false;
-        }
-        // What a control without a font of its own draws with (an error box's text, say) is the
-        // system's dialog font here, where fontconfig's set leaves nothing else on Linux. And
-        // FreeType hints fully by default on Windows, lightly (vertically only) on the Linux
-        // desktops the layouts were measured on: every control's font inherits both.
-        QFont standard = QGuiApplication::font();
-        standard.setFamilies({ families.first() });
-        standard.setHintingPreference(QFont::PreferVerticalHinting);
-        QGuiApplication::setFont(standard);
-        return true;
-    }();
+    static const bool registered = FontRegistration::InstallAsApplicationFont(faces);
     return registered;
 }

@@ -7,16 +7,13 @@
 
 #include <windows.h>
 
-namespace {
-
 // Windows ends a program with windows by WM_CLOSE to them (taskkill without /F), which Qt delivers
 // as close events, and by the session's end: WM_QUERYENDSESSION, which Qt answers through its
 // session manager (the application neither asks nor vetoes), then WM_ENDSESSION. Once a window has
 // answered that, Windows may end the process at any moment with an exit code of its own choosing.
 // The game has nothing to save: it ends at once, by itself and with its own exit code, as it does
-// on Linux when the session ends.
-class SessionEndFilter : public QAbstractNativeEventFilter {
-public:
+// on Linux when the session ends. So nothing arrives as Received here.
+struct TerminationSignals::Platform : QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
     {
         const auto* msg = static_cast<const MSG*>(message);
@@ -27,21 +24,18 @@ public:
     }
 };
 
-SessionEndFilter sessionEnd;
+// A console control handler (Ctrl+C, a closed console) would go here; the program has no console.
+void TerminationSignals::HandleFromStart() { }
 
-} // namespace
-
-// A console control handler (Ctrl+C, a closed console) would go here too; the program has no console.
 TerminationSignals::TerminationSignals()
+    : platform_(std::make_unique<Platform>())
 {
     if (QCoreApplication::instance())
-        QCoreApplication::instance()->installNativeEventFilter(&sessionEnd);
+        QCoreApplication::instance()->installNativeEventFilter(platform_.get());
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(&sessionEnd);
+        QCoreApplication::instance()->removeNativeEventFilter(platform_.get());
 }
-
-void TerminationSignals::ReadPipe() { }

@@ -52,3 +52,13 @@ void WindowSystem::AfterFrameShown(QObject* context, std::function<void()> then)
 {
     QTimer::singleShot(FrameInterval, context, std::move(then));
 }
+
+bool WindowSystem::FramesWindows()
+{
+    return true;
+}
+
+void WindowSystem::Shown(const QWindow&)
+{
+    // The window's own caption bar shows its caption.
+}

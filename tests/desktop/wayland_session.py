@@ -1,0 +1,122 @@
+"""What the Wayland backends (kwin.py, gnome.py) share: a private Session with the compositor in it, the
+game run there as the compositor's native Wayland client, its log, and the order in which it all ends."""
+
+import abc
+
+import desktop
+from desktop import WAIT, Failure
+from session import KNOWN_QT_WAYLAND_RACE, Session
+
+EVDEV_BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   # linux/input-event-codes.h
+
+
+class WaylandSession(desktop.Desktop):
+    """A compositor in a Session of its own (started by start_desktop), with the game on its socket."""
+
+    WAYLAND = True
+    PLATFORM_PLUGIN = "wayland"
+    KNOWN_ABORT = KNOWN_QT_WAYLAND_RACE
+    GAME_ENVIRONMENT = {}   # what the game's environment holds on this desktop beside the socket
+
+    def __init__(self, args, setup):
+        super().__init__(args, setup)
+        self.session = Session(self.NAME)
+        self.game = None
+        try:
+            self.executable = self.session.share(args.executable)   # the tree may be out of the user's reach
+            self.start_desktop(args, setup)
+        except BaseException:
+            self.dump_logs()
+            self.close()
+            raise
+
+    @abc.abstractmethod
+    def start_desktop(self, args, setup):
+        """Starts the compositor and what drives it in self.session, for setup."""
+
+    def stop_desktop(self):
+        """Lets go of what must end before the session's processes do (connections the compositor waits on)."""
+
+    def wait(self, condition, what, timeout=WAIT):
+        """Session.wait that also fails at once when the game has ended, unless what follows its end."""
+        def check():
+            if self.game and self.game.poll() is not None and not follows_game_end(what):
+                raise Failure("the game ended (exit code %d) while waiting for %s" % (self.game.returncode, what))
+            return condition()
+        return self.session.wait(check, what, timeout)
+
+    def dump_logs(self):
+        self.session.dump_logs()
+
+    def close(self):
+        self.stop_desktop()
+        if self.game:
+            self.session.stop(self.game)
+        self.known_abort_seen = self.session.known_qt_wayland_fault()
+        self.session.close()
+
+    # --- the game --------------------------------------------------------------------------------
+
+    def launch(self, env=None):
+        """The game on the compositor's socket as a native Wayland client."""
+        variables = dict(self.GAME_ENVIRONMENT, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=self.session.wayland_socket)
+        if "ASAN_OPTIONS" in self.session.env:
+            # Qt's Wayland plugin has no frame pointers: only the slow unwinder gives leak reports the
+            # whole stack that the suppressions of its own leaks match on.
+            variables["ASAN_OPTIONS"] = self.session.env["ASAN_OPTIONS"] + ":fast_unwind_on_malloc=0"
+        if self.game:
+            self.session.stop(self.game)
+        self.game = self.session.spawn([self.executable], name="rozdily", env=dict(variables, **(env or {})))
+        return self.game
+
+    def game_exit_code(self, after):
+        try:
+            code = self.session.wait_exit(self.game, after)
+        except Failure as failure:
+            try:
+                shown = self.captions()
+            except Failure as unknown:
+                shown = "unknown (%s)" % unknown
+            raise Failure("%s; the desktop still shows %s" % (failure, shown))
+        print("the game ended with exit code %d after %s" % (code, after))
+        return code
+
+    def game_log(self):
+        return self.session.log("rozdily")
+
+    def share_tree(self, path):
+        return self.session.share_tree(path)
+
+    def screen_reader(self):
+        return self.session.screen_reader(self.wait)
+
+    # --- windows ---------------------------------------------------------------------------------
+
+    def watch_windows(self):
+        return RecordWatch(self)
+
+    @abc.abstractmethod
+    def recorded_events(self):
+        """The compositor's own record of the game's windows so far, as a list of desktop.Event."""
+
+
+class RecordWatch:
+    """watch_windows() on a compositor that records the windows itself: its record is read when the
+    block ends without a failure."""
+
+    def __init__(self, desk):
+        self.desk = desk
+        self.events = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, _value, _traceback):
+        if kind is None:
+            self.events.extend(self.desk.recorded_events())
+        return False
+
+
+def follows_game_end(what):
+    """Waits that follow the game's end (the desktop letting go of its windows) go on without it."""
+    return "let go" in what

@@ -1,0 +1,24 @@
+// Ends the program at once with one line of its own on standard error, allocating nothing: for where it cannot go on.
+#pragma once
+
+// Out of memory, an error path that needs memory (a message, a box) fails in turn; so the line is
+// written from fixed buffers, with no allocation, no lock and no C++ object made on the way.
+namespace ProgramEnd {
+
+// The name the line begins with, copied into a fixed buffer (cut if very long). Call early in main.
+void SetProgramName(const char* name) noexcept;
+// Where the line goes: standard error, unless the caller holds that back for a while.
+void SetLineOutput(int descriptor) noexcept;
+int LineOutput() noexcept;
+
+// Writes "<name>: <reason>" and a newline, then ends the process with exit status 1 at once: no
+// destructor runs, as nothing the program holds needs an orderly end when it cannot go on.
+[[noreturn]] void WithLine(const char* reason) noexcept;
+// The one line for running out of memory.
+[[noreturn]] void OutOfMemory() noexcept;
+
+// An exception nothing caught ends the program through std::terminate: out of memory with the
+// line above, anything else aborting as usual (a fault of the program's own, worth its core).
+void EndUncaughtOutOfMemory() noexcept;
+
+} // namespace ProgramEnd

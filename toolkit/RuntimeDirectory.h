@@ -1,0 +1,12 @@
+// Gives the process a runtime directory that holds and leaves nothing where the session names none.
+#pragma once
+
+// Qt asks for the user's runtime directory as it starts. Where the session names none, it makes
+// one under the temporary directory and says so on standard error, though the program keeps
+// nothing there. Each platform answers in its own file (linux/, windows/).
+namespace RuntimeDirectory {
+
+// Call before the application object is made.
+void StandInIfUnset();
+
+} // namespace RuntimeDirectory
