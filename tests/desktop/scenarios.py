@@ -7,6 +7,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 
 import desktop
 import pixels
@@ -873,6 +874,28 @@ def case_keys(desk):
     evaluate_by_return(desk, SECOND)
     desk.key("shift+Tab", "Return")
     expect(desk.game_exit_code("Shift+Tab and Return on Konec") == 0, "exit code after Return on Konec")
+
+
+# How long a window at rest is watched: two cycles of the pulse Qt's Windows style played on the
+# default button with Windows' animations on.
+REST_SECONDS = 4
+
+
+@scenario("at-rest")
+def case_at_rest(desk):
+    """Shown, with the focus on its first button and no input, the first window stays as it is drawn: no
+    animation runs without end (Windows' animations are on in the Wine prefix, as Windows ships
+    them)."""
+    desk.move(*AWAY)
+    desk.start_game()
+
+    def look():
+        return desk.grab(shown(desk, FIRST).client).rgb
+    still = settled(desk, look, "the first window to be drawn")
+    deadline = time.monotonic() + REST_SECONDS
+    while time.monotonic() < deadline:
+        expect(look() == still, "the first window changed with no input: an animation keeps running")
+        time.sleep(0.1)
 
 
 # --- the same texts as the Linux build -----------------------------------------------------------------
