@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Runs every benchmark side by side on this machine and prints the table of ratios against the goals.
-"""Usage: measure.py BUILD_DIR [--runs N] [--docs [FILE]]
+"""Usage: measure.py BUILD_DIR [--runs N] [--windows BUILD_WINDOWS] [--docs [FILE]]
 
 With --docs the table also replaces the one between the bench table markers of that file
 (docs/benchmarks.md in the current folder by default).
@@ -12,6 +12,8 @@ Moving on: rozdily-first-frame --move-on against plain-qt --move-on and bare-swi
 itself from the button's release to the second window's first frame.
 Instructions: callgrind, collecting only inside the function under test (its inclusive cost), or
 the whole process to its first frame.
+The Windows build at rest (with --windows): bench/wine-idle, its CPU time under Wine with Windows' animations
+on against off.
 The programs share the session bus they are given (bench/run gives them a private one), so that
 none tries to start a bus of its own or talks to the desktop's.
 """
@@ -290,6 +292,18 @@ def main():
             "1 each", end == [1, 1, 1, 1] and repainted[:2] == [1, 1])
     else:
         row("decodes", "no report from rozdily-first-frame --decodes", "", "", "", False)
+
+    if "--windows" in sys.argv:
+        windows_build = sys.argv[sys.argv.index("--windows") + 1]
+        idle = subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine-idle"), windows_build,
+                               "--json"], capture_output=True, text=True, timeout=900)
+        if idle.returncode == 0:
+            rows += [tuple(fields) for fields in json.loads(idle.stdout)]
+        else:
+            reason = (idle.stderr.strip().splitlines() or ["no output"])[-1]
+            row("the idle game under Wine", "bench/wine-idle failed: " + reason, "", "", "", False)
+    else:
+        row("the idle game under Wine", "not measured: no Windows build (./make-windows)", "", "", "", False)
 
     cpu = "unknown CPU"
     for line in open("/proc/cpuinfo"):

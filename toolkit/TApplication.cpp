@@ -9,6 +9,7 @@
 #include "TForm.h"
 #include "TerminationSignals.h"
 #include "ToolkitAccessibility.h"
+#include "WidgetStyle.h"
 
 #include <QPointer>
 #include <QSessionManager>
@@ -44,6 +45,7 @@ TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
     if (!identity.icon.isEmpty())
         setWindowIcon(IconFromPixels(ReadResource(identity.icon)));
     InstallToolkitAccessibility();
+    WidgetStyle::Install(*this);
     // Desktop shutdown, logout and termination signals end the program without a question.
     connect(terminationSignals_.get(), &TerminationSignals::Received, this, &TApplication::Terminate);
     connect(this, &QGuiApplication::commitDataRequest, this,

@@ -1,9 +1,12 @@
-// Quantises the rendered icon and writes MAINICON; 16 colours, because MAINICON is a classic 4-bit icon.
+// Writes Windows .ico files: MAINICON, quantised to 16 colours as a classic 4-bit icon, and the full-colour icon of
+// every size.
 #include "IconWriter.h"
 
+#include <QBuffer>
 #include <QtEndian>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace IconWriter {
 namespace {
@@ -57,6 +60,84 @@ void Put32(QByteArray& out, quint32 v)
     out.append(reinterpret_cast<const char*>(&le), 4);
 }
 
+// Windows reads images of 256 px and more as PNG streams inside the .ico, smaller ones as bitmaps.
+constexpr int PngSize = 256;
+
+struct Entry {
+    int size; // square
+    int colours; // palette entries, 0 without a palette
+    int bitsPerPixel;
+    QByteArray image;
+};
+
+// The file's header and directory, then each image.
+QByteArray Directory(const std::vector<Entry>& entries)
+{
+    constexpr int HeaderBytes = 6;
+    constexpr int EntryBytes = 16;
+    QByteArray out;
+    Put16(out, 0); // reserved
+    Put16(out, 1); // icon
+    Put16(out, quint16(entries.size()));
+    quint32 offset = HeaderBytes + EntryBytes * quint32(entries.size());
+    for (const Entry& entry : entries) {
+        // 256 is written as 0, which the byte cannot hold.
+        out.append(char(entry.size >= PngSize ? 0 : entry.size));
+        out.append(char(entry.size >= PngSize ? 0 : entry.size));
+        out.append(char(entry.colours));
+        out.append(char(0));
+        Put16(out, 1); // planes
+        Put16(out, quint16(entry.bitsPerPixel));
+        Put32(out, quint32(entry.image.size()));
+        Put32(out, offset);
+        offset += quint32(entry.image.size());
+    }
+    for (const Entry& entry : entries)
+        out.append(entry.image);
+    return out;
+}
+
+// A bitmap's header: the colour image and the AND mask stacked, hence twice the height.
+QByteArray BitmapHeader(int size, int bitsPerPixel, int colours, int pixelBytes)
+{
+    QByteArray out;
+    Put32(out, 40);
+    Put32(out, quint32(size));
+    Put32(out, quint32(size * 2));
+    Put16(out, 1);
+    Put16(out, quint16(bitsPerPixel));
+    Put32(out, 0); // BI_RGB
+    Put32(out, quint32(pixelBytes));
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, quint32(colours));
+    Put32(out, 0);
+    return out;
+}
+
+// Mask rows run bottom-up too, each padded to whole 32-bit words.
+int MaskRowBytes(int size)
+{
+    return (size + 31) / 32 * 4;
+}
+int MaskBytes(int size)
+{
+    return MaskRowBytes(size) * size;
+}
+
+// A set bit for each fully transparent pixel.
+void AppendMask(QByteArray& out, const QImage& image)
+{
+    const int size = image.width();
+    for (int y = size - 1; y >= 0; --y) {
+        QByteArray row(MaskRowBytes(size), 0);
+        for (int x = 0; x < size; ++x)
+            if (qAlpha(image.pixel(x, y)) == 0)
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+        out.append(row);
+    }
+}
+
 } // namespace
 
 QImage Quantise(const QImage& argb)
@@ -84,39 +165,13 @@ QByteArray IcoFile(const QImage& quantised)
     constexpr int Size = 32;
     constexpr int XorBytes = Size * Size / 2;
     constexpr int AndBytes = Size * Size / 8;
-    constexpr int HeaderBytes = 40;
-    constexpr int PaletteBytes = 16 * 4;
-    constexpr int ImageBytes = HeaderBytes + PaletteBytes + XorBytes + AndBytes;
 
-    QByteArray out;
-    Put16(out, 0); // reserved
-    Put16(out, 1); // icon
-    Put16(out, 1); // one image
-    out.append(char(Size));
-    out.append(char(Size));
-    out.append(char(16)); // colours
-    out.append(char(0));
-    Put16(out, 1); // planes
-    Put16(out, 4); // bits per pixel
-    Put32(out, ImageBytes);
-    Put32(out, 6 + 16);
-
-    Put32(out, HeaderBytes);
-    Put32(out, Size);
-    Put32(out, Size * 2); // the XOR image and the AND mask stacked
-    Put16(out, 1);
-    Put16(out, 4);
-    Put32(out, 0); // BI_RGB
-    Put32(out, XorBytes + AndBytes);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 16);
-    Put32(out, 0);
+    QByteArray image = BitmapHeader(Size, 4, 16, XorBytes + AndBytes);
     for (QRgb c : Vga) {
-        out.append(char(qBlue(c)));
-        out.append(char(qGreen(c)));
-        out.append(char(qRed(c)));
-        out.append(char(0));
+        image.append(char(qBlue(c)));
+        image.append(char(qGreen(c)));
+        image.append(char(qRed(c)));
+        image.append(char(0));
     }
     // Bitmaps run bottom-up; transparent pixels are index 0 (black) under a set mask bit.
     for (int y = Size - 1; y >= 0; --y) {
@@ -125,19 +180,41 @@ QByteArray IcoFile(const QImage& quantised)
                 const QRgb p = quantised.pixel(px, y);
                 return qAlpha(p) == 0 ? 0 : NearestVgaIndex(p);
             };
-            out.append(char((index(x) << 4) | index(x + 1)));
+            image.append(char((index(x) << 4) | index(x + 1)));
         }
     }
-    for (int y = Size - 1; y >= 0; --y) {
-        for (int x = 0; x < Size; x += 8) {
-            int bits = 0;
-            for (int b = 0; b < 8; ++b)
-                if (qAlpha(quantised.pixel(x + b, y)) == 0)
-                    bits |= 0x80 >> b;
-            out.append(char(bits));
+    AppendMask(image, quantised);
+    return Directory({ { Size, 16, 4, image } });
+}
+
+QByteArray IcoFile(const QList<QImage>& images)
+{
+    std::vector<Entry> entries;
+    for (const QImage& original : images) {
+        const QImage argb = original.convertToFormat(QImage::Format_ARGB32);
+        const int size = argb.width();
+        QByteArray image;
+        if (size >= PngSize) {
+            QBuffer buffer(&image);
+            buffer.open(QIODevice::WriteOnly);
+            argb.save(&buffer, "PNG");
+        } else {
+            image = BitmapHeader(size, 32, 0, size * size * 4 + MaskBytes(size));
+            // Straight (not premultiplied) blue, green, red and alpha, bottom-up.
+            for (int y = size - 1; y >= 0; --y) {
+                for (int x = 0; x < size; ++x) {
+                    const QRgb p = argb.pixel(x, y);
+                    image.append(char(qBlue(p)));
+                    image.append(char(qGreen(p)));
+                    image.append(char(qRed(p)));
+                    image.append(char(qAlpha(p)));
+                }
+            }
+            AppendMask(image, argb);
         }
+        entries.push_back({ size, 0, 32, image });
     }
-    return out;
+    return Directory(entries);
 }
 
 } // namespace IconWriter

@@ -1,8 +1,9 @@
-// Quantises a rendered icon to the 16 VGA colours and writes it as a one-image Windows .ico.
+// Writes Windows .ico files: a rendered icon quantised to the 16 VGA colours, or full-colour images of several sizes.
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 
 namespace IconWriter {
 
@@ -11,5 +12,9 @@ QImage Quantise(const QImage& argb);
 
 // A .ico holding one 32x32, 4 bits per pixel image with its AND mask.
 QByteArray IcoFile(const QImage& quantised);
+
+// A .ico holding each square image in 32 bits per pixel with alpha (and the AND mask older readers
+// use), the 256 px one as a PNG stream, as Windows' shell reads them.
+QByteArray IcoFile(const QList<QImage>& images);
 
 } // namespace IconWriter

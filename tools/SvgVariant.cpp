@@ -61,8 +61,10 @@ QImage RenderGrey(const QByteArray& svg)
     return rgb.convertToFormat(QImage::Format_Grayscale8);
 }
 
-QImage RenderArgb(const QByteArray& svg, int size)
+QImage RenderArgb(const QByteArray& svg, int size, int drawn)
 {
+    if (drawn <= 0)
+        drawn = size;
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};
@@ -70,7 +72,8 @@ QImage RenderArgb(const QByteArray& svg, int size)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    renderer.render(&painter, QRectF(0, 0, size, size));
+    const qreal margin = (size - drawn) / 2;
+    renderer.render(&painter, QRectF(margin, margin, drawn, drawn));
     painter.end();
     return image;
 }

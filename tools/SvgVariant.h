@@ -15,7 +15,8 @@ QByteArray Filter(const QByteArray& svg, Side keep);
 // Renders SVG text onto white at the root element's own pixel size; empty image on failure.
 QImage RenderGrey(const QByteArray& svg);
 
-// Renders SVG text into a transparent square of the given size.
-QImage RenderArgb(const QByteArray& svg, int size);
+// Renders SVG text into a transparent square of the given size, drawn at drawn px (the size when 0)
+// in its middle.
+QImage RenderArgb(const QByteArray& svg, int size, int drawn = 0);
 
 } // namespace SvgVariant

@@ -1,11 +1,14 @@
-// picture-maker: renders a scene source into its pair of JFIF streams, or an icon source into MAINICON.
+// picture-maker: renders a scene source into its pair of JFIF streams, an icon source into MAINICON, or the icon
+// sources into the full-colour Windows icon.
 #include "DiffReport.h"
 #include "IconWriter.h"
 #include "JfifWriter.h"
 #include "SvgVariant.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
@@ -21,7 +24,9 @@ constexpr int Quality = 92;
 
 const char Usage[] = "usage: picture-maker pair SCENE.svg UPPER.jpg LOWER.jpg --upper-density dpi96|aspect "
                      "--lower-density dpi96|aspect\n"
-                     "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n";
+                     "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n"
+                     "       picture-maker windows-icon OUT.ico SIZE[/DRAWN]=ICON.svg...\n"
+                     "       picture-maker installer-picture ICON.svg OUT.bmp\n";
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -107,6 +112,59 @@ int MakeIcon(const QStringList& args)
     return 0;
 }
 
+// Each image SIZE px square, its source drawn at DRAWN px (SIZE when not given) in its middle: the
+// small sizes have pixel-grid drawings of their own, which would blur if scaled.
+int MakeWindowsIcon(const QStringList& args)
+{
+    if (args.size() < 2)
+        Fail(QString::fromLatin1(Usage));
+    QList<QImage> images;
+    for (const QString& image : args.mid(1)) {
+        const qsizetype equals = image.indexOf(u'=');
+        const QStringList sizes = image.left(equals).split(u'/');
+        bool sizeRead = false;
+        bool drawnRead = sizes.size() == 1;
+        const int size = sizes[0].toInt(&sizeRead);
+        const int drawn = sizes.size() == 2 ? sizes[1].toInt(&drawnRead) : size;
+        if (equals < 0 || sizes.size() > 2 || !sizeRead || !drawnRead || size < 1 || size > 256 || drawn < 1
+            || drawn > size)
+            Fail(QStringLiteral("%1: give each image as SIZE[/DRAWN]=ICON.svg, 1 to 256 px").arg(image));
+        const QString source = image.mid(equals + 1);
+        const QImage argb = SvgVariant::RenderArgb(ReadFile(source), size, drawn);
+        if (argb.isNull())
+            Fail(QStringLiteral("%1 does not render").arg(source));
+        images.append(argb);
+    }
+    WriteFile(args[0], IconWriter::IcoFile(images));
+    return 0;
+}
+
+// The picture beside the installer's welcome and finish pages (164 x 314 px, the size the pages
+// are laid out for): the icon on white, in the upper part, where the pages leave it clear.
+int MakeInstallerPicture(const QStringList& args)
+{
+    if (args.size() != 2)
+        Fail(QString::fromLatin1(Usage));
+    constexpr int Width = 164;
+    constexpr int Height = 314;
+    constexpr int IconSize = 128;
+    const QImage icon = SvgVariant::RenderArgb(ReadFile(args[0]), IconSize);
+    if (icon.isNull())
+        Fail(QStringLiteral("%1 does not render").arg(args[0]));
+    QImage picture(Width, Height, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage((Width - IconSize) / 2, (Width - IconSize) / 2 + 16, icon);
+    painter.end();
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP"))
+        Fail(QStringLiteral("cannot write %1 as BMP").arg(args[1]));
+    WriteFile(args[1], bmp);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,6 +182,10 @@ int main(int argc, char** argv)
             return MakePair(args);
         if (command == QLatin1String("icon"))
             return MakeIcon(args);
+        if (command == QLatin1String("windows-icon"))
+            return MakeWindowsIcon(args);
+        if (command == QLatin1String("installer-picture"))
+            return MakeInstallerPicture(args);
         Fail(QString::fromLatin1(Usage));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "picture-maker: %s\n", e.what());

@@ -1,15 +1,16 @@
 """The desktop interface the play scenarios are written against: what a backend offers, and the pixels
 and windows it hands back. The runner that plays a scenario on a backend is runner.py.
 
-A backend is a module of this folder (x11.py, kwin.py, gnome.py, wine.py) that defines a class named
-Backend, derived from Desktop (the Wayland ones through wayland_session.WaylandSession). It starts
-its desktop in __init__ (every process it starts is ended by its pid in close(), whatever happens),
-runs the game on it, and answers in desktop units: the coordinates its window list and its input use
-(device pixels under X11, where the game scales itself; logical pixels under Wayland, where the
-compositor scales). `ratio` converts the game's own layout pixels into desktop units.
+A backend is a module of this folder (x11.py, kwin.py, gnome.py, wine.py, browser.py) that defines a
+class named Backend, derived from Desktop (the Wayland ones through wayland_session.WaylandSession).
+It starts its desktop in __init__ (every process it starts is ended by its pid in close(), whatever
+happens), runs the game on it, and answers in desktop units: the coordinates its window list and its
+input use (device pixels under X11, where the game scales itself; logical pixels under Wayland, where
+the compositor scales; CSS pixels in a browser). `ratio` converts the game's own layout pixels into desktop units.
 
-What a backend can do is its CAPABILITIES; what it cannot, with the reason a person reads, its
-CANNOT. A scenario names what it needs; a backend that lacks one of those runs nothing of it, and
+What a backend can do is its CAPABILITIES (and EVERY_DESKTOP's, unless it names one in CANNOT); what
+it cannot, with the reason a person reads, its CANNOT. A scenario names what it needs; a backend that
+lacks one of those runs nothing of it, and
 `run.py --cannot BACKEND` prints why. A backend that finds at run time that it cannot do what it
 claimed (a compositor too old for touch) raises Unable: the case is then reported as skipped. The
 options a backend needs beyond the game, its decoder and the drawings are its OPTIONS, each a path.
@@ -49,6 +50,10 @@ LINUX_TWIN = "linux-twin"          # linux_twin(): the same desktop with the Lin
 WORK_AREA = "work-area"            # a window taller than the work area ends inside it: the desktop tells
                                    # the program its work area, or fits such a window itself
 SCREEN_READER = "screen-reader"    # screen_reader(): the game's windows read over AT-SPI (screen_reader.py)
+# What every desktop has, unless its backend names it in CANNOT.
+CLOSE_BOX = "close-box"            # close_window(): the window's close box
+MINIMISE = "minimise"              # minimise() and restore(): the taskbar, the dash, a title bar button
+EVERY_DESKTOP = frozenset({CLOSE_BOX, MINIMISE})
 
 LEFT, MIDDLE, RIGHT = "left", "middle", "right"
 
@@ -56,6 +61,7 @@ LEFT, MIDDLE, RIGHT = "left", "middle", "right"
 FRAMES_TOLD = "told"          # drawn by the window manager, which tells its size (_NET_FRAME_EXTENTS)
 FRAMES_UNTOLD = "untold"      # drawn by the compositor, which does not tell it to a Wayland client
 FRAMES_CLIENT = "client"      # drawn by the program's own toolkit, the desktop drawing none
+FRAMES_NONE = "none"          # none at all: the window is its client area (a browser's tab is its frame)
 
 
 class Failure(Exception):
@@ -214,7 +220,7 @@ class Event:
 class Desktop(abc.ABC):
     """One desktop with the game on it. Use it in a with block; close() ends everything it started."""
 
-    NAME = None               # the CTest prefix: x11, kwin, gnome, wine
+    NAME = None               # the CTest prefix: x11, kwin, gnome, wine, browser
     CAPABILITIES = frozenset()
     CANNOT = {}               # capability -> why this desktop cannot, for a person to read
     FRAMES = FRAMES_TOLD
@@ -222,6 +228,7 @@ class Desktop(abc.ABC):
     PLATFORM_PLUGIN = None    # a part of the name of the Qt platform plugin the game must load
     KNOWN_ABORT = None        # a text in the game's output that marks a known fault of a library below
                               # the game: a case failing with it runs once more (runner.run())
+    DECODER_ENV = {}          # what decode_picture's environment needs to decode the drawings as the game does
     OPTIONS = {}              # the backend's own command-line options, each a path: flag -> help; the
                               # runner hands each over absolute, as args.<flag with "_" for "-">, else None
 
@@ -230,6 +237,11 @@ class Desktop(abc.ABC):
         the backend's own OPTIONS."""
         self.args = args
         self.setup = setup
+
+    @classmethod
+    def has(cls, capability):
+        """Whether the backend can do what capability names."""
+        return capability in cls.CAPABILITIES or (capability in EVERY_DESKTOP and capability not in cls.CANNOT)
 
     def __enter__(self):
         return self

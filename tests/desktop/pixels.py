@@ -1,6 +1,7 @@
 """The pixel mathematics the scenarios judge the screen by: the drawings as the game decodes them, where
 two pictures differ, how a drawing scaled by a ratio looks, how far a strip moved, how much ink a text has."""
 
+import os
 import subprocess
 
 from desktop import WAIT, Failure, Image, device
@@ -11,14 +12,16 @@ ROUNDING = 2   # the most a colour value of a decoded drawing may differ between
 _decoded = {}
 
 
-def decoded(decoder, path):
-    """The drawing at path as the game's own decoder (decode_picture) decodes it on this machine."""
-    if path not in _decoded:
-        result = subprocess.run([decoder, path], capture_output=True, timeout=WAIT)
+def decoded(decoder, path, env=None):
+    """The drawing at path as the game's own decoder (decode_picture) decodes it on this machine, with
+    env added to its environment."""
+    key = (path, tuple(sorted((env or {}).items())))
+    if key not in _decoded:
+        result = subprocess.run([decoder, path], capture_output=True, timeout=WAIT, env=dict(os.environ, **(env or {})))
         if result.returncode != 0:
             raise Failure("decoding %s: %s" % (path, result.stderr.decode(errors="replace").strip()))
-        _decoded[path] = Image.from_ppm(result.stdout)
-    return _decoded[path]
+        _decoded[key] = Image.from_ppm(result.stdout)
+    return _decoded[key]
 
 
 def changed_boxes(points, cell):

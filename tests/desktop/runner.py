@@ -39,7 +39,7 @@ class Scenario:
         if self.only and backend.NAME not in self.only:
             return self.why_only
         for need in sorted(self.needs):
-            if need not in backend.CAPABILITIES:
+            if not backend.has(need):
                 return backend.CANNOT.get(need, "%s lacks %s" % (backend.NAME, need))
         return None
 
@@ -59,7 +59,7 @@ def scenario(name, needs=(), setup=Setup(), only=(), why_only=None):
     return register
 
 
-BACKENDS = ("x11", "kwin", "gnome", "wine")
+BACKENDS = ("x11", "kwin", "gnome", "wine", "browser")
 
 
 def backend_class(name):
@@ -120,6 +120,7 @@ def main(argv=None):
     parser.add_argument("case", nargs="?")
     args = parser.parse_args(argv)
     import scenarios  # noqa: F401  (registers every scenario)
+    import page_scenarios  # noqa: F401  (and the browser page's own)
     if args.list or args.cannot:
         for case_name, case in sorted(SCENARIOS.items()):
             reason = case.reason_against(backend)

@@ -7,6 +7,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 
 import desktop
 import pixels
@@ -137,7 +138,9 @@ def konec(desk, scroll=(0, 0)):
 
 def framed(desk, caption):
     """The window once the desktop has told or drawn its frame (a frame the window manager has not
-    told yet leaves frame and client alike)."""
+    told yet leaves frame and client alike); a window that has none is its client area at once."""
+    if desk.FRAMES == desktop.FRAMES_NONE:
+        return shown(desk, caption)
     return desk.wait(lambda: (lambda w: w if w and w.frame != w.client else None)(desk.window(caption)),
                      "the frame of " + caption)
 
@@ -192,7 +195,7 @@ def keep_screenshot(desk, name, caption):
 
 def drawings(desk, caption):
     """The window's upper and lower drawing as the game decodes them."""
-    return tuple(pixels.decoded(desk.args.decoder, os.path.join(desk.args.pictures, picture))
+    return tuple(pixels.decoded(desk.args.decoder, os.path.join(desk.args.pictures, picture), desk.DECODER_ENV)
                  for picture in PICTURES[caption])
 
 
@@ -243,7 +246,13 @@ def compare_areas(desk, caption):
 
 def check_size(desk, caption):
     """The stored outer size where the program knows the frame (told by the window manager, or drawn by
-    its own toolkit); the stored client size where it cannot know it, with the frame outside."""
+    its own toolkit); the stored client size where it cannot know it, with the frame outside, and
+    where there is no frame at all."""
+    if desk.FRAMES == desktop.FRAMES_NONE:
+        window = shown(desk, caption)
+        expect(tuple(window.client[2:]) == CLIENT_SIZE, "%s's client area is %d x %d, not %d x %d"
+               % (caption, *window.client[2:], *CLIENT_SIZE))
+        return
     if desk.FRAMES == desktop.FRAMES_UNTOLD:
         window = framed(desk, caption)
         print("%s: client area %d x %d, frame %d x %d" % (caption, *window.client[2:], *window.frame[2:]))
@@ -307,8 +316,10 @@ def case_start(desk):
     # The focus is on Hodnocení, so Return evaluates.
     evaluate_by_return(desk, FIRST)
     expect(desk.captions() == [FIRST], "the evaluation changed the windows: %s" % desk.captions())
-    desk.close_window(FIRST)
-    expect(desk.game_exit_code("the first window was closed") == 0, "exit code after closing is not 0")
+    # Where a window has no close box, the game ends by Konec alone (end-konec).
+    if desk.has(desktop.CLOSE_BOX):
+        desk.close_window(FIRST)
+        expect(desk.game_exit_code("the first window was closed") == 0, "exit code after closing is not 0")
 
 
 @scenario("size")
@@ -468,7 +479,7 @@ def minimise_and_restore(desk, caption):
     expect(desk.captions() == [caption], "restoring %s shows %s" % (caption, desk.captions()))
 
 
-@scenario("minimize")
+@scenario("minimize", needs={desktop.MINIMISE})
 def case_minimize(desk):
     desk.start_game()
     minimise_and_restore(desk, FIRST)
@@ -614,7 +625,7 @@ def case_small_screen_evaluation(desk):
         before = settled(desk, lambda: client_shot(caption), caption + " to settle", painted)
         bar = bar_width(before, before.pixel(device(BUTTON1[0], r), device(BARE_POINT[1], r)))
         # The width the window has on a screen with room for its whole height.
-        if desk.FRAMES == desktop.FRAMES_UNTOLD:
+        if desk.FRAMES in (desktop.FRAMES_UNTOLD, desktop.FRAMES_NONE):
             full = device(CLIENT_SIZE[0], r)
         else:
             full = device(OUTER_SIZE[0], r) - (window.frame[2] - window.client[2])
@@ -690,13 +701,17 @@ def play_scaled(desk):
     konec(desk)
     if desk.ratio == 1 and desk.FRAMES != desktop.FRAMES_UNTOLD:
         # The desktop scales, the program works in its logical pixels: the work area holds the stored size.
+        stored = CLIENT_SIZE if desk.FRAMES == desktop.FRAMES_NONE else OUTER_SIZE
         for caption, size in sizes.items():
-            expect(tuple(size) == OUTER_SIZE, "at scale %g %s is %d x %d outside, not %d x %d"
-                   % ((desk.setup.scale, caption) + tuple(size) + OUTER_SIZE))
+            expect(tuple(size) == stored, "at scale %g %s is %d x %d outside, not %d x %d"
+                   % ((desk.setup.scale, caption) + tuple(size) + stored))
 
 
 for scale in (1.25, 1.5, 1.75):
     scenario("scale-%g" % scale, setup=Setup(scale=scale))(play_scaled)
+scenario("scale-2", setup=Setup(scale=2), only={"browser"},
+         why_only="a device pixel ratio of 2, the commonest a browser gives, is played in the page; the desktops "
+                  "play their fractional scales")(play_scaled)
 scenario("xft-dpi-144", needs={desktop.XFT_DPI}, setup=Setup(xft_dpi=144))(play_scaled)
 
 
@@ -766,7 +781,7 @@ def case_end_konec(desk):
     gone(desk, "Konec")
 
 
-@scenario("end-close-first")
+@scenario("end-close-first", needs={desktop.CLOSE_BOX})
 def case_end_close_first(desk):
     desk.start_game()
     desk.close_window(FIRST)
@@ -781,7 +796,7 @@ def case_end_alt_f4(desk):
     expect(desk.game_exit_code("Alt+F4") == 0, "exit code after Alt+F4")
 
 
-@scenario("end-close-second")
+@scenario("end-close-second", needs={desktop.CLOSE_BOX})
 def case_end_close_second(desk):
     desk.start_game()
     next_picture(desk)
@@ -859,6 +874,28 @@ def case_keys(desk):
     evaluate_by_return(desk, SECOND)
     desk.key("shift+Tab", "Return")
     expect(desk.game_exit_code("Shift+Tab and Return on Konec") == 0, "exit code after Return on Konec")
+
+
+# How long a window at rest is watched: two cycles of the pulse Qt's Windows style played on the
+# default button with Windows' animations on.
+REST_SECONDS = 4
+
+
+@scenario("at-rest")
+def case_at_rest(desk):
+    """Shown, with the focus on its first button and no input, the first window stays as it is drawn: no
+    animation runs without end (Windows' animations are on in the Wine prefix, as Windows ships
+    them)."""
+    desk.move(*AWAY)
+    desk.start_game()
+
+    def look():
+        return desk.grab(shown(desk, FIRST).client).rgb
+    still = settled(desk, look, "the first window to be drawn")
+    deadline = time.monotonic() + REST_SECONDS
+    while time.monotonic() < deadline:
+        expect(look() == still, "the first window changed with no input: an animation keeps running")
+        time.sleep(0.1)
 
 
 # --- the same texts as the Linux build -----------------------------------------------------------------

@@ -456,6 +456,7 @@ def _watch_server(display_name, watched, window_manager, pipe):
     (what, window id, monotonic seconds) and the error that ended the watch, if any. Each new window
     armed lets the stopped window manager (that pid) go on."""
     from Xlib import X, display
+    from Xlib.error import BadWindow
     from Xlib.ext import damage
     raw = []
     try:
@@ -488,8 +489,11 @@ def _watch_server(display_name, watched, window_manager, pipe):
                 # Asked before anything else, and checked in the server's order of requests: a window
                 # still not viewable once its DAMAGE object exists cannot have been drawn into unseen.
                 event.window.damage_create(damage.DamageReportNonEmpty)
-                if event.window.get_attributes().map_state == X.IsViewable:
-                    raw.append(("watched late", event.window.id, now))
+                try:
+                    if event.window.get_attributes().map_state == X.IsViewable:
+                        raw.append(("watched late", event.window.id, now))
+                except BadWindow:
+                    pass   # destroyed as soon as made (Wine makes such windows): never shown
                 os.kill(window_manager, signal.SIGCONT)
             elif event.type == X.UnmapNotify and event.window.id == event.event.id:
                 raw.append(("gone", event.window.id, now))
