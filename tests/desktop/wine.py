@@ -158,8 +158,14 @@ class Backend(x11.Backend):
     def win32_windows(self):
         """Windows' own list of its shown top-level windows: caption -> (window rectangle, client area
         on the screen, whether it is the foreground window)."""
+        # The listing only asks, so it may be asked again: Wine now and then fails to start a
+        # program (exit code 1, nothing said), and a second failure in a row is reported.
+        try:
+            listing = self.wine([self.args.win32_windows])
+        except Failure:
+            listing = self.wine([self.args.win32_windows])
         found = {}
-        for line in self.wine([self.args.win32_windows]).splitlines():
+        for line in listing.splitlines():
             fields = line.split(" ", 9)
             if len(fields) < 10:
                 continue
