@@ -111,6 +111,11 @@ class Backend(desktop.Desktop):
         self.window_manager = self.spawn(["icewm"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wait(lambda: "window id" in self.tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
                   "icewm to manage the screen")
+        # icewm names itself before it has made its taskbar and published the work area the taskbar
+        # leaves; a game started in between sees the whole screen as its work area, and rightly fits
+        # its window to that.
+        self.wait(lambda: "=" in self.tool(["xprop", "-root", "_NET_WORKAREA"], check=False),
+                  "icewm to publish the work area")
 
     def _start_session_manager(self):
         # xsm starts what .xsmstartup lists; here only a line that tells us its address.
