@@ -170,6 +170,7 @@ class Backend(WaylandSession):
         self.input.click(*point)
 
     def key(self, *names):
+        self.wait_for_keyboard()
         for name in names:
             self.input.key(*[KEY_NAMES.get(part, part) for part in name.split("+")])
 

@@ -19,9 +19,6 @@ KEYS = {"Return": 28, "Tab": 15, "space": 57, "Escape": 1, "alt": 56, "F4": 62, 
         "shift": 42, "Left": 105, "Right": 106, "Up": 103, "Down": 108}
 SCRIPT_MARK = "rozdily-test"   # begins every line our scripts print, among KWin's own log lines
 # The game's own record of its Wayland traffic (WAYLAND_DEBUG=client): what it asked, what it was told.
-KEYBOARD_FOCUS = re.compile(r"wl_keyboard@\d+\.(enter|leave)\(")
-SYNC_ASKED = re.compile(r" -> wl_display@1\.sync\(new id wl_callback@(\d+)\)")
-CALLBACK_DONE = re.compile(r"wl_callback@(\d+)\.done\(")
 TOKEN_ASKED = re.compile(r" -> xdg_activation_v1@\d+\.get_activation_token\(")
 ACTIVATION_ASKED = re.compile(r" -> xdg_activation_v1@\d+\.activate\(")
 
@@ -31,8 +28,7 @@ class Backend(WaylandSession):
 
     NAME = "kwin"
     FRAMES = desktop.FRAMES_UNTOLD
-    # The game's Wayland traffic in its log tells when it has taken the keyboard (key()).
-    GAME_ENVIRONMENT = {"QT_QPA_PLATFORMTHEME": "", "WAYLAND_DEBUG": "client"}
+    GAME_ENVIRONMENT = dict(WaylandSession.GAME_ENVIRONMENT, QT_QPA_PLATFORMTHEME="")
     CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.SIGNALS, desktop.RESIZE, desktop.SCREENS,
                               desktop.FONT_CONFIG, desktop.WATCH, desktop.EXACT_GRAB, desktop.PROCESS_MAPS,
                               desktop.CLIENT_LOG, desktop.WORK_AREA, desktop.SCREEN_READER})
@@ -226,23 +222,6 @@ for (var i = 0; i < clients.length; ++i) {
         self.click(x, y)
         self.click(x, y)
 
-    def keyboard_taken(self):
-        """Whether the game has made the window KWin last gave it the keyboard for its active one. Qt's
-        Wayland plugin activates a window on the keyboard's enter only once a wl_display.sync after
-        it comes back: a key that arrives with the enter, before that answer, finds no focused
-        control and is lost."""
-        syncs, entered, taken = set(), False, False
-        for line in self.game_log().splitlines():
-            focus, asked, done = KEYBOARD_FOCUS.search(line), SYNC_ASKED.search(line), CALLBACK_DONE.search(line)
-            if focus:
-                entered, taken = focus.group(1) == "enter", False
-            elif asked:
-                syncs.add(asked.group(1))
-            elif done and done.group(1) in syncs:
-                syncs.discard(done.group(1))
-                taken = entered
-        return taken
-
     def activation_asked(self):
         """Whether the game has taken the keyboard and has used every activation token it asked KWin
         for: Qt's Wayland plugin asks for one where the game activates a window, and activates it
@@ -251,7 +230,7 @@ for (var i = 0; i < clients.length; ++i) {
         return self.keyboard_taken() and len(TOKEN_ASKED.findall(log)) == len(ACTIVATION_ASKED.findall(log))
 
     def key(self, *names):
-        self.wait(self.keyboard_taken, "the game to take the keyboard focus")
+        self.wait_for_keyboard()
         for name in names:
             codes = [KEYS[part] for part in name.split("+")]
             self.send(*["key %d 1" % code for code in codes])

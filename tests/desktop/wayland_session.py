@@ -2,12 +2,17 @@
 game run there as the compositor's native Wayland client, its log, and the order in which it all ends."""
 
 import abc
+import re
 
 import desktop
 from desktop import WAIT, Failure
 from session import KNOWN_QT_WAYLAND_RACE, Session
 
 EVDEV_BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   # linux/input-event-codes.h
+# The game's own record of its Wayland traffic (WAYLAND_DEBUG=client): what it asked, what it was told.
+KEYBOARD_FOCUS = re.compile(r"wl_keyboard@\d+\.(enter|leave)\(")
+SYNC_ASKED = re.compile(r" -> wl_display@1\.sync\(new id wl_callback@(\d+)\)")
+CALLBACK_DONE = re.compile(r"wl_callback@(\d+)\.done\(")
 
 
 class WaylandSession(desktop.Desktop):
@@ -16,7 +21,9 @@ class WaylandSession(desktop.Desktop):
     WAYLAND = True
     PLATFORM_PLUGIN = "wayland"
     KNOWN_ABORT = KNOWN_QT_WAYLAND_RACE
-    GAME_ENVIRONMENT = {}   # what the game's environment holds on this desktop beside the socket
+    # What the game's environment holds on this desktop beside the socket: its Wayland traffic in its
+    # log tells when it has taken the keyboard (wait_for_keyboard()).
+    GAME_ENVIRONMENT = {"WAYLAND_DEBUG": "client"}
 
     def __init__(self, args, setup):
         super().__init__(args, setup)
@@ -83,6 +90,27 @@ class WaylandSession(desktop.Desktop):
 
     def game_log(self):
         return self.session.log("rozdily")
+
+    def keyboard_taken(self):
+        """Whether the game has made the window the compositor last gave it the keyboard for its active
+        one. Qt's Wayland plugin activates a window on the keyboard's enter only once a wl_display.sync
+        after it comes back: a key that arrives with the enter, before that answer, finds no focused
+        control and is lost."""
+        syncs, entered, taken = set(), False, False
+        for line in self.game_log().splitlines():
+            focus, asked, done = KEYBOARD_FOCUS.search(line), SYNC_ASKED.search(line), CALLBACK_DONE.search(line)
+            if focus:
+                entered, taken = focus.group(1) == "enter", False
+            elif asked:
+                syncs.add(asked.group(1))
+            elif done and done.group(1) in syncs:
+                syncs.discard(done.group(1))
+                taken = entered
+        return taken
+
+    def wait_for_keyboard(self):
+        """Before a key: the game has the keyboard, so that the key reaches a focused control."""
+        self.wait(self.keyboard_taken, "the game to take the keyboard focus")
 
     def share_tree(self, path):
         return self.session.share_tree(path)
