@@ -13,14 +13,9 @@ foreach(pair IN LISTS LICENCES)
   file(COPY_FILE ${source} ${OUTPUT}/LICENSES/${name})
 endforeach()
 
-# A server that offers precompressed files (nginx's gzip_static and brotli_static, Caddy's
-# precompressed) sends these instead of compressing on every request; the others serve the plain ones.
-file(GLOB served ${OUTPUT}/*.html ${OUTPUT}/*.js ${OUTPUT}/*.css ${OUTPUT}/*.wasm)
-foreach(file IN LISTS served)
-  execute_process(COMMAND ${BROTLI} --best --force --output=${file}.br ${file} COMMAND_ERROR_IS_FATAL ANY)
-  # -n: no name or time inside, so that the same build gives the same bytes.
-  execute_process(COMMAND ${GZIP} -9 -n --keep --force ${file} COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
+set(FOLDER ${OUTPUT})
+include(${CMAKE_CURRENT_LIST_DIR}/compress-page.cmake)
+
 # Every file dated alike, whatever the build machine's clock.
 file(GLOB_RECURSE made LIST_DIRECTORIES true ${OUTPUT}/*)
 foreach(file IN LISTS made)

@@ -2,6 +2,7 @@
 of itself (its title, its end, its messages when it cannot run) and what it must never do (ask another
 origin for anything, throw)."""
 
+from collections import Counter
 from urllib.parse import urlsplit
 
 from desktop import WAIT, expect
@@ -56,6 +57,11 @@ def case_page(desk):
                % (told_screen_readers(desk), caption))
         play_differences(desk, caption)
     konec(desk)
+    # The page preloads its largest files: a preload that the later request cannot take is a
+    # second download of them.
+    asked = Counter(urlsplit(path).path for path in desk.server.requests)
+    expect(all(times == 1 for times in asked.values()), "one load of the page asked for files more than once: %s"
+           % {path: times for path, times in asked.items() if times > 1})
     state = desk.page_state()
     desk.click(*desk.evaluate(
         "(r => [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)])"
