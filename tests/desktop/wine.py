@@ -159,10 +159,11 @@ class Backend(x11.Backend):
         """Windows' own list of its shown top-level windows: caption -> (window rectangle, client area
         on the screen, whether it is the foreground window)."""
         # The listing only asks, so it may be asked again: Wine now and then fails to start a
-        # program (exit code 1, nothing said), and a second failure in a row is reported.
+        # program (exit code 1, nothing said) or leaves it hanging before it runs, and a second
+        # failure in a row is reported.
         try:
             listing = self.wine([self.args.win32_windows])
-        except Failure:
+        except (Failure, subprocess.TimeoutExpired):
             listing = self.wine([self.args.win32_windows])
         found = {}
         for line in listing.splitlines():
