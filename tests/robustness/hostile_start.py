@@ -3,9 +3,14 @@ descriptors, signalled at once, with signals ignored or a runtime directory miss
 (its window appears and Konec gives 0) or ends with one line of its own and exit status 1; never a signal,
 a core or a hang.
 
-Usage: hostile_start.py CASE EXECUTABLE, CASE one of: address_space, descriptors, early_signals,
-inherited_signals, runtime_directory, stalled_window_system."""
+The allocation-failure sweep (allocation_failures) preloads an allocator that fails from the Nth allocation on,
+or only the Nth, for N over the start and a scripted play, and counts the outcomes by kind; a crash inside Qt
+or a library below it is listed apart, as no code of the program's own can mend it.
 
+Usage: hostile_start.py CASE EXECUTABLE [FAILING_ALLOCATOR], CASE one of: address_space, descriptors,
+early_signals, inherited_signals, runtime_directory, stalled_window_system, allocation_failures."""
+
+import collections
 import os
 import shutil
 import signal
@@ -33,8 +38,9 @@ PLATFORM_PLUGIN = "libqxcb.so"
 
 
 class Args:
-    def __init__(self, executable):
+    def __init__(self, executable, allocator=None):
         self.executable = executable
+        self.allocator = allocator
 
 
 def under_sanitizer():
@@ -291,17 +297,137 @@ def stalled_window_system(desk, scratch):
         print("%s: 0" % row)
 
 
+# --- the allocation-failure sweep -------------------------------------------------------------------
+
+# How many values of N each mode tries, spread evenly over the allocations of a whole play: the run time
+# is bounded by these counts, not by a clock.
+FAILING_FROM_RUNS = 48
+FAILING_ONLY_RUNS = 24
+# A step of the play under failing allocations either happens or the game ends within this.
+SWEEP_STEP = 10.0
+# Where a crash is the system's own unwinding or aborting, not the code that failed: skipped to find the
+# frame that did.
+RUNTIME_LIBRARIES = ("libc.so", "libstdc++.so", "libgcc_s.so", "ld-linux", "libpthread")
+PLAYED = "played to the end, 0"
+ONE_LINE = "one line of its own, 1"
+
+
+def crash_place(report, executable, allocator):
+    """The library (or the program) of the innermost frame of a crash, from the allocator's report."""
+    frames = report.split("\nsignal ", 1)[-1].splitlines()[1:] if "signal " in report else []
+    for frame in frames:
+        path = frame.split("(", 1)[0].split("[", 1)[0].strip()
+        if not path or os.path.basename(path) == os.path.basename(allocator):
+            continue
+        if any(name in os.path.basename(path) for name in RUNTIME_LIBRARIES):
+            continue
+        return "the program" if os.path.realpath(path) == os.path.realpath(executable) else os.path.basename(path)
+    return "an unknown place"
+
+
+def step(game, condition):
+    """True once condition holds, False once the game has ended, None when neither happens in time."""
+    deadline = time.monotonic() + SWEEP_STEP
+    while time.monotonic() < deadline:
+        if game.poll() is not None:
+            return False
+        try:
+            if condition():
+                return True
+        except Failure:
+            pass
+        time.sleep(desktop.POLL)
+    return None
+
+
+def sweep_run(desk, scratch, allocator, name, failing):
+    """One start under failing allocations, played as far as the game lets; returns (kind, detail)."""
+    report = os.path.join(scratch, name + ".report")
+    game = launch(desk, scratch, name, env_changes=dict(failing, LD_PRELOAD=allocator, ROZDILY_FAIL_REPORT=report))
+    steps = ((lambda: desk.window(scenarios.FIRST) and desk.active() == scenarios.FIRST),
+             (lambda: scenarios.click(desk, scenarios.FIRST, scenarios.centre(scenarios.BUTTON2[scenarios.FIRST]))
+              or True),
+             (lambda: desk.captions() == [scenarios.SECOND] and desk.active() == scenarios.SECOND),
+             (lambda: scenarios.click(desk, scenarios.SECOND, scenarios.centre(scenarios.BUTTON2[scenarios.SECOND]))
+              or True))
+    for condition in steps:
+        reached = step(game, condition)
+        if reached is None:
+            stacks = desktop.thread_stacks(game.pid)
+            game.kill()
+            game.wait()
+            return "neither played on nor ended", stacks
+        if reached is False:
+            break
+    try:
+        code = game.wait(timeout=SWEEP_STEP)
+    except subprocess.TimeoutExpired:
+        stacks = desktop.thread_stacks(game.pid)
+        game.kill()
+        game.wait()
+        return "did not end after Konec", stacks
+    text = errors(game)
+    lines = text.splitlines()
+    traced = open(report, errors="replace").read() if os.path.exists(report) else ""
+    if code == 0:
+        return PLAYED, text
+    if code < 0:
+        place = crash_place(traced, desk.args.executable, allocator)
+        kind = "crash in the program's own code" if place in ("the program", "an unknown place") else \
+            "crash inside %s" % place
+        return "%s (%s)" % (kind, described(code)), traced
+    program = os.path.basename(desk.args.executable) + ": "
+    if code == 1 and len(lines) == 1 and lines[0].startswith(program):
+        return ONE_LINE, lines[0]
+    return "%s with %d lines" % (described(code), len(lines)), text
+
+
+def allocation_failures(desk, scratch):
+    if under_sanitizer():
+        # The sanitizers' runtime replaces malloc itself, before any preloaded library could.
+        raise desktop.Unable("AddressSanitizer owns the allocator: a preloaded one cannot fail its allocations")
+    allocator = os.path.abspath(desk.args.allocator)
+    kind, detail = sweep_run(desk, scratch, allocator, "counted", {})
+    expect(kind == PLAYED, "with no allocation failing the game did not play to the end: %s %s" % (kind, detail))
+    counted = [line for line in open(os.path.join(scratch, "counted.report")) if line.startswith("allocations ")]
+    expect(counted, "the allocator did not count the allocations of a whole play")
+    total = int(counted[-1].split()[1])
+    print("a whole play makes %d allocations" % total)
+    outcomes = collections.Counter()
+    faults = []
+    crashes_below = []
+    for mode, runs in (("ROZDILY_FAIL_FROM", FAILING_FROM_RUNS), ("ROZDILY_FAIL_ONLY", FAILING_ONLY_RUNS)):
+        for run in range(1, runs + 1):
+            number = max(1, total * run // (runs + 1))
+            row = "%s=%d" % (mode, number)
+            kind, detail = sweep_run(desk, scratch, allocator, row, {mode: str(number)})
+            outcomes[kind] += 1
+            print("%s: %s" % (row, kind))
+            if kind.startswith("crash inside"):
+                crashes_below.append(row)
+            elif kind not in (PLAYED, ONE_LINE):
+                faults.append("%s: %s\n%s" % (row, kind, detail.strip()[-2000:]))
+    print("outcomes:")
+    for kind, count in sorted(outcomes.items(), key=lambda item: -item[1]):
+        print("  %4d  %s" % (count, kind))
+    if crashes_below:
+        print("crashes inside Qt or a library below it, left to them (listed, not failed): %s" % ", ".join(crashes_below))
+    expect(not faults, "%d runs ended otherwise than playing on or with one line and 1:\n%s"
+           % (len(faults), "\n\n".join(faults)))
+
+
 CASES = {case.__name__: case for case in (address_space, descriptors, early_signals, inherited_signals,
-                                          runtime_directory, stalled_window_system)}
+                                          runtime_directory, stalled_window_system, allocation_failures)}
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in CASES:
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in CASES:
         raise SystemExit(__doc__)
     executable = os.path.abspath(sys.argv[2])
+    allocator = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else None
     scratch = tempfile.mkdtemp(prefix="rozdily-hostile-")
     try:
-        with x11.Backend(Args(executable), desktop.Setup()) as desk:
+        with x11.Backend(Args(executable, allocator), desktop.Setup()) as desk:
             CASES[sys.argv[1]](desk, scratch)
     except desktop.Unable as inability:
         print("SKIP: %s" % inability)
