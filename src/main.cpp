@@ -6,10 +6,12 @@
 #include "RuntimeDirectory.h"
 #include "SessionBusAutolaunch.h"
 #include "StartUp.h"
+#include "StartUpDisplay.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -28,10 +30,19 @@ int main(int argc, char** argv)
     char* qtArgv[] = { name, nullptr };
     // Before Qt first talks to the session bus: where there is none, the game starts none either.
     SessionBusAutolaunch::Disable();
+    // A scale no screen can show ends the program before Qt acts on it.
+    const QByteArray refusedScale = StartUpDisplay::RefusedScale(qgetenv("QT_SCALE_FACTOR"), qgetenv("QT_FONT_DPI"));
+    if (!refusedScale.isEmpty())
+        ProgramEnd::WithLine(refusedScale.constData());
     // Without a desktop the program ends here with one line and exit status 1.
     DesktopRequirement desktop(QFileInfo(QString::fromLocal8Bit(name)).fileName());
     RuntimeDirectory::StandInIfUnset();
     TApplication application(qtArgc, qtArgv, GameIdentity());
+    // Still while Qt's own words on the attempt are held back: the program's line is then the one.
+    const QByteArray refusedPlatform = StartUpDisplay::RefusedPlatform(
+        QGuiApplication::platformName(), static_cast<int>(QGuiApplication::screens().size()));
+    if (!refusedPlatform.isEmpty())
+        ProgramEnd::WithLine(refusedPlatform.constData());
     desktop.Reached();
     return StartUp(application);
 }
