@@ -8,7 +8,8 @@ or only the Nth, for N over the start and a scripted play, and counts the outcom
 or a library below it is listed apart, as no code of the program's own can mend it.
 
 Usage: hostile_start.py CASE EXECUTABLE [FAILING_ALLOCATOR], CASE one of: address_space, descriptors,
-early_signals, inherited_signals, runtime_directory, stalled_window_system, allocation_failures."""
+early_signals, inherited_signals, runtime_directory, stalled_window_system, display_settings, file_size_limit,
+session_manager, allocation_failures (which needs FAILING_ALLOCATOR)."""
 
 import collections
 import os
@@ -236,7 +237,33 @@ def ignore_hangup():
     signal.signal(signal.SIGHUP, signal.SIG_IGN)
 
 
+def blocking(*numbers):
+    return lambda: signal.pthread_sigmask(signal.SIG_BLOCK, numbers)
+
+
 def inherited_signals(desk, scratch):
+    # Started with a signal blocked in the mask its starter handed on: the signal still ends the game.
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        row = "%s blocked by the starter" % signal.Signals(number).name
+        game = launch(desk, scratch, row.replace(" ", "-"), preexec=blocking(number))
+        expect(shown_or_ended(desk, game), "%s: the game did not start: %r" % (row, errors(game)))
+        game.send_signal(number)
+        code = ended_within(game, ENDING, "of %s" % row)
+        expect(code == 0, "%s: %s, not 0" % (row, described(code)))
+        print("%s: 0" % row)
+    # The watchdog's alarm blocked, and an X server that stopped answering: SIGTERM still ends the game.
+    server = next(process for process in desk.processes if process.name == "Xvfb")
+    row = "SIGALRM blocked by the starter, SIGTERM to a game whose X server stopped"
+    game = launch(desk, scratch, "SIGALRM-blocked", preexec=blocking(signal.SIGALRM))
+    expect(shown_or_ended(desk, game), "%s: the game did not start: %r" % (row, errors(game)))
+    server.send_signal(signal.SIGSTOP)
+    try:
+        game.send_signal(signal.SIGTERM)
+        code = ended_within(game, ENDING, "of %s" % row)
+    finally:
+        server.send_signal(signal.SIGCONT)
+    expect(code == 0, "%s: %s, not 0" % (row, described(code)))
+    print("%s: 0" % row)
     # Started as nohup starts it: the hangup it was told to ignore does not end it.
     game = launch(desk, scratch, "nohup", preexec=ignore_hangup)
     expect(shown_or_ended(desk, game), "the game did not start with SIGHUP ignored: %r" % errors(game))
@@ -267,14 +294,59 @@ def free_display():
 
 
 def runtime_directory(desk, scratch):
-    for row, value in (("XDG_RUNTIME_DIR unset", None), ("XDG_RUNTIME_DIR empty", "")):
-        temporary = os.path.join(scratch, row.replace(" ", "-") + "-tmp")
-        os.makedirs(temporary)
-        game = launch(desk, scratch, row.replace(" ", "-"), env_changes={"XDG_RUNTIME_DIR": value, "TMPDIR": temporary})
+    """Where the session names no runtime directory, or one Qt would refuse (not the user's own 0700
+    directory), the game plays, says nothing of it and makes nothing: not in TMPDIR, not at the named
+    path, not at the root of the file system."""
+    import pwd
+    user = pwd.getpwuid(os.geteuid()).pw_name
+    at_root = "/runtime-" + user
+    made_before = os.path.exists(at_root)
+
+    def shared(path):
+        os.makedirs(path)
+        os.chmod(path, 0o777)
+
+    def regular_file(path):
+        open(path, "w").close()
+
+    def someone_elses(path):
+        os.makedirs(path, mode=0o700)
+        os.chown(path, 65534, 65534)
+
+    # row | what to make at the named path (None: nothing, the path is missing) | whether TMPDIR exists
+    rows = [("XDG_RUNTIME_DIR unset", None, True), ("XDG_RUNTIME_DIR empty", None, True),
+            ("XDG_RUNTIME_DIR unset and TMPDIR missing", None, False),
+            ("XDG_RUNTIME_DIR a directory anyone may write", shared, True),
+            ("XDG_RUNTIME_DIR a regular file", regular_file, True),
+            ("XDG_RUNTIME_DIR missing, its parent there", None, True)]
+    if os.geteuid() == 0:
+        rows.append(("XDG_RUNTIME_DIR another user's", someone_elses, True))
+    else:
+        print("XDG_RUNTIME_DIR another user's: not tried, as only root can give a directory to another user")
+    for row, make, temporary_exists in rows:
+        name = row.replace(" ", "-").replace("'", "")
+        temporary = os.path.join(scratch, name + "-tmp")
+        if temporary_exists:
+            os.makedirs(temporary)
+        named = os.path.join(scratch, name + "-runtime")
+        if make:
+            make(named)
+        value = None if "unset" in row else "" if "empty" in row else named
+        before = sorted(os.listdir(named)) if os.path.isdir(named) else None
+        game = launch(desk, scratch, name, env_changes={"XDG_RUNTIME_DIR": value, "TMPDIR": temporary})
         expect(shown_or_ended(desk, game), "%s: the game did not start: %r" % (row, errors(game)))
         play(desk, game, row)
-        made = os.listdir(temporary)
-        expect(not made, "%s: the game made %s in TMPDIR" % (row, made))
+        if temporary_exists:
+            made = os.listdir(temporary)
+            expect(not made, "%s: the game made %s in TMPDIR" % (row, made))
+        expect(os.path.exists(temporary) == temporary_exists, "%s: the game made TMPDIR" % row)
+        if make is None:
+            expect(not os.path.lexists(named), "%s: the game made the runtime directory it was named" % row)
+        elif before is not None:
+            expect(sorted(os.listdir(named)) == before, "%s: the game made something in the directory" % row)
+        if not made_before and os.path.lexists(at_root):
+            shutil.rmtree(at_root, ignore_errors=True)
+            raise Failure("%s: the game made %s" % (row, at_root))
         expect(errors(game) == "", "%s: the game wrote %r" % (row, errors(game)))
         print("%s: played, made nothing, wrote nothing" % row)
 
@@ -295,6 +367,106 @@ def stalled_window_system(desk, scratch):
             server.send_signal(signal.SIGCONT)
         expect(code == 0, "%s: %s, not 0" % (row, described(code)))
         print("%s: 0" % row)
+
+
+def display_settings(desk, scratch):
+    """Scale settings that no screen can show, and window systems that show no window at the desktop:
+    one line and 1, never a crash, an unseen window or a window a pixel high. Settings Qt can show, or
+    ignores as no number, play."""
+    # row | the environment changed | whether it plays
+    rows = [("QT_SCALE_FACTOR=-1", {"QT_SCALE_FACTOR": "-1"}, False),
+            ("QT_SCALE_FACTOR=0", {"QT_SCALE_FACTOR": "0"}, False),
+            ("QT_SCALE_FACTOR=1e-9", {"QT_SCALE_FACTOR": "1e-9"}, False),
+            ("QT_SCALE_FACTOR=1e308", {"QT_SCALE_FACTOR": "1e308"}, False),
+            ("QT_SCALE_FACTOR=inf", {"QT_SCALE_FACTOR": "inf"}, False),
+            ("QT_SCALE_FACTOR=nan", {"QT_SCALE_FACTOR": "nan"}, False),
+            ("QT_SCALE_FACTOR=1000", {"QT_SCALE_FACTOR": "1000"}, False),
+            ("QT_FONT_DPI=100000", {"QT_FONT_DPI": "100000"}, False),
+            ("QT_FONT_DPI=0", {"QT_FONT_DPI": "0"}, False),
+            ("QT_SCALE_FACTOR=1.5, which a screen can show", {"QT_SCALE_FACTOR": "1.5"}, True),
+            ("QT_SCALE_FACTOR=big, which Qt ignores", {"QT_SCALE_FACTOR": "big"}, True),
+            ("the framebuffer platform with no framebuffer", {"QT_QPA_PLATFORM": "linuxfb:fb=/nonexistent"}, False),
+            ("the minimal platform", {"QT_QPA_PLATFORM": "minimal"}, False),
+            ("the VNC platform", {"QT_QPA_PLATFORM": "vnc:size=800x600:port=%d" % (20000 + os.getpid() % 20000)},
+             False)]
+    for row, changes, plays in rows:
+        # Shown at another scale, the window is not where the scripted clicks go: ended by SIGTERM instead.
+        outcome = terminated_row(desk, scratch, row.split(",")[0], env_changes=changes)
+        expect((outcome == "0 after SIGTERM") == plays,
+               "%s: %s, not %s" % (row, outcome, "playing" if plays else "a refusal"))
+        print("%s: %s" % (row, outcome))
+
+
+def file_size_limit(desk, scratch):
+    """A limit of 0 on the size of files the game may write, while a library writes to standard error
+    during the connection (Xlib, refused by an X server that wants a cookie): never killed for it, and
+    the program's one line reaches standard error, here a pipe. With a desktop, the game plays."""
+    refusing = refusing_server(scratch)
+    try:
+        for row, display, plays in (("a desktop", None, True), ("an X server that refuses the game", refusing,
+                                                                 False)):
+            reader, writer = os.pipe()
+            game = launch(desk, scratch, row.replace(" ", "-"), prefix=limited("fsize", 0),
+                          env_changes={"DISPLAY": display} if display else None, stderr=writer)
+            os.close(writer)
+            if plays:
+                expect(shown_or_ended(desk, game), "%s: the game did not start" % row)
+                play(desk, game, row)
+                said = os.read(reader, 65536).decode(errors="replace")
+                os.close(reader)
+                print("%s, files limited to 0 bytes: plays" % row)
+                continue
+            code = ended_within(game, START, "under a file size limit (%s)" % row)
+            said = os.read(reader, 65536).decode(errors="replace")
+            os.close(reader)
+            expect(code == 1, "%s, files limited to 0 bytes: %s, not 1; it wrote %r" % (row, described(code), said))
+            lines = said.splitlines()
+            expect(len(lines) == 1 and "graphical desktop" in said,
+                   "%s, files limited to 0 bytes: not its one line: %r" % (row, said))
+            print("%s, files limited to 0 bytes: %s" % (row, lines[0]))
+    finally:
+        refusing.process.kill()
+        refusing.process.wait()
+
+
+class Display(str):
+    """An X display name with the server process behind it."""
+
+
+def refusing_server(scratch):
+    """An Xvfb that wants a cookie the game is not given."""
+    cookie = os.path.join(scratch, "cookie")
+    open(cookie, "wb").close()
+    subprocess.run(["xauth", "-q", "-f", cookie, "add", ":0", "MIT-MAGIC-COOKIE-1", os.urandom(16).hex()], check=True)
+    reader, writer = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-auth", cookie, "-nolisten", "tcp"],
+                              pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(reader, 16)
+        expect(chunk, "the refusing Xvfb did not start")
+        number += chunk
+    os.close(reader)
+    display = Display(":" + number.decode().strip())
+    display.process = server
+    return display
+
+
+def session_manager(desk, scratch):
+    """The session manager killed while the game plays: the game plays on, as it does when its session bus
+    goes, and Konec ends it with 0."""
+    xsm = next(process for process in desk.processes if process.name == "xsm")
+    expect("SESSION_MANAGER" in desk.env, "the desktop has no session manager")
+    game = launch(desk, scratch, "session-manager")
+    expect(shown_or_ended(desk, game), "the game did not start: %r" % errors(game))
+    xsm.kill()
+    xsm.wait()
+    time.sleep(1)
+    expect(game.poll() is None, "the session manager's end ended the game (%s); it wrote: %r"
+           % (described(game.returncode), errors(game)))
+    play(desk, game, "after the session manager was killed")
+    print("the session manager killed: the game played on to Konec and 0")
 
 
 # --- the allocation-failure sweep -------------------------------------------------------------------
@@ -322,6 +494,24 @@ def crash_place(report, executable, allocator):
         if any(name in os.path.basename(path) for name in RUNTIME_LIBRARIES):
             continue
         return "the program" if os.path.realpath(path) == os.path.realpath(executable) else os.path.basename(path)
+    return "an unknown place"
+
+
+def hang_place(stacks, executable):
+    """Where the main thread of a game that neither plays on nor ends waits: "the event loop" when it idles
+    there (a game that hid its fault), else the library of its innermost frame or "the program"."""
+    main_thread = stacks.split("\nThread ", 1)[0] if stacks.startswith("Thread ") else stacks
+    if "QEventLoop::exec" in main_thread or "QCoreApplication::exec" in main_thread:
+        return "the event loop"
+    for frame in main_thread.splitlines():
+        if not frame.startswith("#"):
+            continue
+        if " from " in frame:
+            library = os.path.basename(frame.rsplit(" from ", 1)[1].strip())
+            if not any(name in library for name in RUNTIME_LIBRARIES):
+                return library
+        elif " at ./" in frame and ("/nptl/" not in frame and "/sysdeps/" not in frame):
+            return "the program"
     return "an unknown place"
 
 
@@ -356,7 +546,10 @@ def sweep_run(desk, scratch, allocator, name, failing):
             stacks = desktop.thread_stacks(game.pid)
             game.kill()
             game.wait()
-            return "neither played on nor ended", stacks
+            place = hang_place(stacks, desk.args.executable)
+            if place in ("the event loop", "the program", "an unknown place"):
+                return "neither played on nor ended, waiting in %s" % place, stacks
+            return "hang inside %s" % place, stacks
         if reached is False:
             break
     try:
@@ -378,6 +571,9 @@ def sweep_run(desk, scratch, allocator, name, failing):
         return "%s (%s)" % (kind, described(code)), traced
     program = os.path.basename(desk.args.executable) + ": "
     if code == 1 and len(lines) == 1 and lines[0].startswith(program):
+        # The desktop is there all along: a line that says none was reached misnames running out of memory.
+        if "graphical desktop" in lines[0]:
+            return "one line, 1, but naming no desktop for memory", lines[0]
         return ONE_LINE, lines[0]
     return "%s with %d lines" % (described(code), len(lines)), text
 
@@ -403,7 +599,7 @@ def allocation_failures(desk, scratch):
             kind, detail = sweep_run(desk, scratch, allocator, row, {mode: str(number)})
             outcomes[kind] += 1
             print("%s: %s" % (row, kind))
-            if kind.startswith("crash inside"):
+            if kind.startswith(("crash inside", "hang inside")):
                 crashes_below.append(row)
             elif kind not in (PLAYED, ONE_LINE):
                 faults.append("%s: %s\n%s" % (row, kind, detail.strip()[-2000:]))
@@ -411,13 +607,15 @@ def allocation_failures(desk, scratch):
     for kind, count in sorted(outcomes.items(), key=lambda item: -item[1]):
         print("  %4d  %s" % (count, kind))
     if crashes_below:
-        print("crashes inside Qt or a library below it, left to them (listed, not failed): %s" % ", ".join(crashes_below))
+        print("crashes and hangs inside Qt or a library below it, left to them (listed, not failed): %s"
+              % ", ".join(crashes_below))
     expect(not faults, "%d runs ended otherwise than playing on or with one line and 1:\n%s"
            % (len(faults), "\n\n".join(faults)))
 
 
 CASES = {case.__name__: case for case in (address_space, descriptors, early_signals, inherited_signals,
-                                          runtime_directory, stalled_window_system, allocation_failures)}
+                                          runtime_directory, stalled_window_system, allocation_failures,
+                                          display_settings, file_size_limit, session_manager)}
 
 
 def main():
@@ -427,7 +625,8 @@ def main():
     allocator = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else None
     scratch = tempfile.mkdtemp(prefix="rozdily-hostile-")
     try:
-        with x11.Backend(Args(executable, allocator), desktop.Setup()) as desk:
+        setup = desktop.Setup(session_manager=sys.argv[1] == "session_manager")
+        with x11.Backend(Args(executable, allocator), setup) as desk:
             CASES[sys.argv[1]](desk, scratch)
     except desktop.Unable as inability:
         print("SKIP: %s" % inability)
