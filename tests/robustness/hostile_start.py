@@ -463,8 +463,9 @@ def session_manager(desk, scratch):
     xsm.kill()
     xsm.wait()
     time.sleep(1)
-    expect(game.poll() is None, "the session manager's end ended the game (%s); it wrote: %r"
-           % (described(game.returncode), errors(game)))
+    if game.poll() is not None:
+        raise Failure("the session manager's end ended the game (%s); it wrote: %r"
+                      % (described(game.returncode), errors(game)))
     play(desk, game, "after the session manager was killed")
     print("the session manager killed: the game played on to Konec and 0")
 
