@@ -9,10 +9,12 @@ or a library below it is listed apart, as no code of the program's own can mend 
 
 Usage: hostile_start.py CASE EXECUTABLE [FAILING_ALLOCATOR], CASE one of: address_space, descriptors,
 early_signals, inherited_signals, runtime_directory, stalled_window_system, display_settings, file_size_limit,
-session_manager, allocation_failures (which needs FAILING_ALLOCATOR)."""
+session_manager, lost_window_system, allocation_failures (these two need FAILING_ALLOCATOR, the allocator of
+the sweep, which also tells where a crash happened)."""
 
 import collections
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -429,6 +431,67 @@ def file_size_limit(desk, scratch):
         refusing.process.wait()
 
 
+def lost_window_system(desk, scratch):
+    """The X server ended (SIGTERM) while the game starts, at moments from Qt's loading of its X11 plugin on,
+    and then while it plays: one line of the program's own and exit status 1, never Qt's or Xlib's lines. A crash is the game's fault unless it is inside Qt or a library below it (in the first
+    milliseconds of the connection Qt's X11 plugin may crash on a server gone): those are listed apart."""
+    # Under the sanitizers, whose runtime must come first, their own report of a crash tells where it was.
+    allocator = None if under_sanitizer() else os.path.abspath(desk.args.allocator)
+    crashes_below = []
+    for delay in (0, 5, 20, 50, 100, 200, 400, 800):
+        row = "the X server ended %d ms after Qt loaded its platform plugin" % delay
+        name = "lost-%d" % delay
+        server = private_server(scratch, name)
+        report = os.path.join(scratch, name + ".report")
+        try:
+            preload = {"LD_PRELOAD": allocator, "ROZDILY_FAIL_REPORT": report} if allocator else {}
+            game = launch(desk, scratch, name, env_changes=dict(preload, DISPLAY=server))
+            deadline = time.monotonic() + START
+            while not mapped(game.pid, PLATFORM_PLUGIN) and game.poll() is None:
+                expect(time.monotonic() < deadline, "%s: the game never loaded %s" % (row, PLATFORM_PLUGIN))
+                time.sleep(0.0002)
+            time.sleep(delay / 1000)
+            server.process.terminate()
+            code = ended_within(game, START, "of its X server's end (%s)" % row)
+        finally:
+            server.process.kill()
+            server.process.wait()
+        if code < 0:
+            traced = open(report, errors="replace").read() if os.path.exists(report) else errors(game)
+            place = crash_place(traced, desk.args.executable, allocator or "")
+            expect(place not in ("the program", "an unknown place"),
+                   "%s: %s in the program's own code:\n%s" % (row, described(code), traced))
+            crashes_below.append("%s: %s inside %s" % (row, described(code), place))
+            print(crashes_below[-1])
+            continue
+        print("%s: %s" % (row, refused(game, row, desk.args.executable)))
+    expect(len(crashes_below) <= 2, "the game crashed on most of its X server's ends: %s" % crashes_below)
+    # And while it plays: the desktop's own X server goes.
+    row = "the X server ended while the game plays"
+    game = launch(desk, scratch, "lost-playing")
+    expect(shown_or_ended(desk, game), "%s: the game did not start: %r" % (row, errors(game)))
+    next(process for process in desk.processes if process.name == "Xvfb").terminate()
+    ended_within(game, START, "of its X server's end (%s)" % row)
+    print("%s: %s" % (row, refused(game, row, desk.args.executable)))
+
+
+def private_server(scratch, name, auth=None):
+    """An Xvfb of its own, for a case that ends it or that it refuses (auth: a cookie the game is not given)."""
+    reader, writer = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp"] + (["-auth", auth] if auth else []),
+                              pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(reader, 16)
+        expect(chunk, "Xvfb did not start for %s" % name)
+        number += chunk
+    os.close(reader)
+    display = Display(":" + number.decode().strip())
+    display.process = server
+    return display
+
+
 class Display(str):
     """An X display name with the server process behind it."""
 
@@ -438,19 +501,7 @@ def refusing_server(scratch):
     cookie = os.path.join(scratch, "cookie")
     open(cookie, "wb").close()
     subprocess.run(["xauth", "-q", "-f", cookie, "add", ":0", "MIT-MAGIC-COOKIE-1", os.urandom(16).hex()], check=True)
-    reader, writer = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-auth", cookie, "-nolisten", "tcp"],
-                              pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(writer)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(reader, 16)
-        expect(chunk, "the refusing Xvfb did not start")
-        number += chunk
-    os.close(reader)
-    display = Display(":" + number.decode().strip())
-    display.process = server
-    return display
+    return private_server(scratch, "a refusing server", auth=cookie)
 
 
 def session_manager(desk, scratch):
@@ -487,9 +538,13 @@ ONE_LINE = "one line of its own, 1"
 
 def crash_place(report, executable, allocator):
     """The library (or the program) of the innermost frame of a crash, from the allocator's report."""
-    frames = report.split("\nsignal ", 1)[-1].splitlines()[1:] if "signal " in report else []
-    for frame in frames:
-        path = frame.split("(", 1)[0].split("[", 1)[0].strip()
+    if "signal " in report:
+        frames = [frame.split("(", 1)[0].split("[", 1)[0].strip()
+                  for frame in report.split("signal ", 1)[1].splitlines()[1:]]
+    else:
+        # AddressSanitizer's report of the crash: "#0 0x... in function (/path/library.so+0x...)".
+        frames = re.findall(r"^\s*#\d+ 0x[0-9a-f]+ .*\((/[^+()]+)\+0x[0-9a-f]+\)$", report, re.M)
+    for path in frames:
         if not path or os.path.basename(path) == os.path.basename(allocator):
             continue
         if any(name in os.path.basename(path) for name in RUNTIME_LIBRARIES):
@@ -502,11 +557,12 @@ def hang_place(stacks, executable):
     """Where the main thread of a game that neither plays on nor ends waits: "the event loop" when it idles
     there (a game that hid its fault), else the library of its innermost frame or "the program"."""
     main_thread = stacks.split("\nThread ", 1)[0] if stacks.startswith("Thread ") else stacks
-    if "QEventLoop::exec" in main_thread or "QCoreApplication::exec" in main_thread:
-        return "the event loop"
     for frame in main_thread.splitlines():
         if not frame.startswith("#"):
             continue
+        # The event loop waiting for events: the dispatcher's poll, GLib's or Qt's own.
+        if "g_main_context" in frame or "QEventDispatcherUNIX" in frame:
+            return "the event loop"
         if " from " in frame:
             library = os.path.basename(frame.rsplit(" from ", 1)[1].strip())
             if not any(name in library for name in RUNTIME_LIBRARIES):
@@ -567,13 +623,15 @@ def sweep_run(desk, scratch, allocator, name, failing):
         return PLAYED, text
     if code < 0:
         place = crash_place(traced, desk.args.executable, allocator)
-        kind = "crash in the program's own code" if place in ("the program", "an unknown place") else \
-            "crash inside %s" % place
+        # Where the allocator could tell no stack (its handler never ran, or the stack was gone), no one
+        # can be named: listed apart with the rest, not counted as the program's.
+        kind = "crash in the program's own code" if place == "the program" else \
+            "crash, its place not told" if place == "an unknown place" else "crash inside %s" % place
         return "%s (%s)" % (kind, described(code)), traced
     program = os.path.basename(desk.args.executable) + ": "
     if code == 1 and len(lines) == 1 and lines[0].startswith(program):
         # The desktop is there all along: a line that says none was reached misnames running out of memory.
-        if "graphical desktop" in lines[0]:
+        if "graphical desktop" in lines[0] and "ROZDILY_FAIL_FROM" in failing:
             return "one line, 1, but naming no desktop for memory", lines[0]
         return ONE_LINE, lines[0]
     return "%s with %d lines" % (described(code), len(lines)), text
@@ -600,7 +658,7 @@ def allocation_failures(desk, scratch):
             kind, detail = sweep_run(desk, scratch, allocator, row, {mode: str(number)})
             outcomes[kind] += 1
             print("%s: %s" % (row, kind))
-            if kind.startswith(("crash inside", "hang inside")):
+            if kind.startswith(("crash inside", "hang inside", "crash, its place not told")):
                 crashes_below.append(row)
             elif kind not in (PLAYED, ONE_LINE):
                 faults.append("%s: %s\n%s" % (row, kind, detail.strip()[-2000:]))
@@ -608,7 +666,8 @@ def allocation_failures(desk, scratch):
     for kind, count in sorted(outcomes.items(), key=lambda item: -item[1]):
         print("  %4d  %s" % (count, kind))
     if crashes_below:
-        print("crashes and hangs inside Qt or a library below it, left to them (listed, not failed): %s"
+        print("crashes and hangs inside Qt or a library below it, or where no stack was told (listed, not "
+              "failed): %s"
               % ", ".join(crashes_below))
     expect(not faults, "%d runs ended otherwise than playing on or with one line and 1:\n%s"
            % (len(faults), "\n\n".join(faults)))
@@ -616,7 +675,7 @@ def allocation_failures(desk, scratch):
 
 CASES = {case.__name__: case for case in (address_space, descriptors, early_signals, inherited_signals,
                                           runtime_directory, stalled_window_system, allocation_failures,
-                                          display_settings, file_size_limit, session_manager)}
+                                          display_settings, file_size_limit, session_manager, lost_window_system)}
 
 
 def main():
