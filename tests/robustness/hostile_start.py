@@ -556,7 +556,9 @@ def crash_place(report, executable, allocator):
 def hang_place(stacks, executable):
     """Where the main thread of a game that neither plays on nor ends waits: "the event loop" when it idles
     there (a game that hid its fault), else the library of its innermost frame or "the program"."""
-    main_thread = stacks.split("\nThread ", 1)[0] if stacks.startswith("Thread ") else stacks
+    # gdb lists the threads from the last made to the first, the main thread.
+    threads = re.split(r"^(?=Thread )", stacks, flags=re.M)
+    main_thread = next((thread for thread in threads if thread.startswith("Thread 1 ")), threads[-1])
     for frame in main_thread.splitlines():
         if not frame.startswith("#"):
             continue
@@ -567,7 +569,7 @@ def hang_place(stacks, executable):
             library = os.path.basename(frame.rsplit(" from ", 1)[1].strip())
             if not any(name in library for name in RUNTIME_LIBRARIES):
                 return library
-        elif " at ./" in frame and ("/nptl/" not in frame and "/sysdeps/" not in frame):
+        elif " at ./toolkit/" in frame or " at ./src/" in frame:
             return "the program"
     return "an unknown place"
 

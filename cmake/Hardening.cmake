@@ -20,7 +20,7 @@ endif()
 
 # Windows executables are hardened by other means, which MinGW-w64 offers in its own way.
 if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/windows/Hardening.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsHardening.cmake)
   return()
 endif()
 
