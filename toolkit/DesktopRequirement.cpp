@@ -26,17 +26,12 @@ void HandleReached(QtMsgType type, const QMessageLogContext& context, const QStr
 {
     if (type == QtWarningMsg) {
         // Qt's event loop warns, in three lines, of an exception that left an event handler of its
-        // own before it passes it on: where that is running out of memory, the program's line tells.
-        if (text.startsWith(QLatin1String("Qt has caught an exception"))) {
-            if (const std::exception_ptr caught = std::current_exception()) {
-                try {
-                    std::rethrow_exception(caught);
-                } catch (const std::bad_alloc&) {
-                    ProgramEnd::OutOfMemory();
-                } catch (...) {
-                }
-            }
-        }
+        // own, as the exception passes through it on its way out. An exception from the program's
+        // own handlers is caught before (TApplication::notify), so this one is Qt's, which throws
+        // nothing but running out of memory: where it ends, uncaught, the program's line for that
+        // tells alone (std::terminate's, ProgramEnd's), and Qt's warning is not said.
+        if (std::uncaught_exceptions() > 0 && text.startsWith(QLatin1String("Qt has caught an exception")))
+            return;
         if (text.startsWith(QLatin1String("The X11 connection broke"))) {
             if (text.contains(QLatin1String("(error 3)")) || text.contains(QLatin1String("Out of memory")))
                 ProgramEnd::OutOfMemory();
