@@ -84,8 +84,10 @@ const char* childProgram = nullptr;
 
 QProcessEnvironment ChildEnvironment()
 {
-    QProcessEnvironment environment;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    // Qt's messages on standard error even where no console is attached (Windows).
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{message}"));
     return environment;
 }
@@ -274,7 +276,8 @@ void DesktopRequirementTest::endsWithItsLine()
     QVERIFY(child.waitForFinished(20000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), exitCode);
-    QCOMPARE(child.readAllStandardError(), standardError);
+    // Windows' runtime writes a text descriptor's newline as CR LF.
+    QCOMPARE(child.readAllStandardError().replace("\r\n", "\n"), standardError);
 }
 
 int main(int argc, char** argv)
