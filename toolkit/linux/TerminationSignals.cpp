@@ -1,4 +1,4 @@
-// Turns the POSIX termination signals (SIGTERM, SIGHUP, SIGINT) into a Qt signal on the GUI thread.
+// Turns the POSIX termination signals (SIGTERM, SIGHUP, SIGINT) into a Qt signal on the GUI thread, and ends from lost connections into the program's own.
 #include "TerminationSignals.h"
 
 #include "ProgramEnd.h"
