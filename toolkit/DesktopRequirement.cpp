@@ -102,27 +102,13 @@ void DesktopRequirement::Reached()
         held.swap(held_);
     }
     // Told again through Qt, so that the restored handler (Qt's default one included) sees each
-    // message as if it came now, with its category and place.
-    for (const HeldMessage& message : held) {
-        const QMessageLogger logger(message.file.isNull() ? nullptr : message.file.constData(), message.line,
-            message.function.isNull() ? nullptr : message.function.constData(),
-            message.category.isNull() ? nullptr : message.category.constData());
-        switch (message.type) {
-        case QtDebugMsg:
-            logger.debug("%ls", qUtf16Printable(message.text));
-            break;
-        case QtInfoMsg:
-            logger.info("%ls", qUtf16Printable(message.text));
-            break;
-        case QtWarningMsg:
-            logger.warning("%ls", qUtf16Printable(message.text));
-            break;
-        case QtCriticalMsg:
-        case QtFatalMsg:
-            logger.critical("%ls", qUtf16Printable(message.text));
-            break;
-        }
-    }
+    // message as if it came now, with its category and place. A fatal message is never held.
+    for (const HeldMessage& message : held)
+        qt_message_output(message.type,
+            QMessageLogContext(message.file.isNull() ? nullptr : message.file.constData(), message.line,
+                message.function.isNull() ? nullptr : message.function.constData(),
+                message.category.isNull() ? nullptr : message.category.constData()),
+            message.text);
 }
 
 void DesktopRequirement::Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
