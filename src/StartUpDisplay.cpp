@@ -41,7 +41,8 @@ QByteArray StartUpDisplay::RefusedPlatform(const QString& platformName, int scre
     static const QStringList unseen { QStringLiteral("minimal"), QStringLiteral("minimalegl"), QStringLiteral("vnc") };
     if (unseen.contains(platformName))
         return QByteArrayLiteral("cannot show its windows: the window system \"") + platformName.toUtf8()
-            + QByteArrayLiteral("\" shows no window to anyone at the desktop; it needs an X11 or Wayland desktop session");
+            + QByteArrayLiteral(
+                "\" shows no window to anyone at the desktop; it needs an X11 or Wayland desktop session");
     if (screens == 0)
         return QByteArrayLiteral("cannot show its windows: the window system \"") + platformName.toUtf8()
             + QByteArrayLiteral("\" has no screen; it needs an X11 or Wayland desktop session");

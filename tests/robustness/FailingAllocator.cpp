@@ -1,4 +1,5 @@
-// Preloaded into the game by the allocation-failure sweep: fails allocations from the Nth on (or only the Nth) and records where a crash happened.
+// Preloaded into the game by the allocation-failure sweep: fails allocations from the Nth on (or only the Nth) and
+// records where a crash happened.
 //
 // ROZDILY_FAIL_FROM=N fails every allocation from the Nth on, ROZDILY_FAIL_ONLY=N the Nth alone;
 // with neither, nothing fails and the allocations are only counted. ROZDILY_FAIL_REPORT names a
@@ -50,8 +51,8 @@ bool Fails()
 
 void WriteText(const char* text)
 {
-    if (reportFile >= 0)
-        [[maybe_unused]] const auto written = ::write(reportFile, text, std::strlen(text));
+    if (reportFile >= 0) [[maybe_unused]]
+        const auto written = ::write(reportFile, text, std::strlen(text));
 }
 
 void OnFault(int signalNumber)
@@ -80,7 +81,7 @@ __attribute__((constructor)) void Start()
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
     ::sigaltstack(&stack, nullptr);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnFault;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_ONSTACK | SA_RESETHAND | SA_NODEFER;

@@ -1,4 +1,4 @@
-// Running out of memory ends the program with one fixed line and exit status 1, from the event loop and outside it, held output or not.
+// Running out of memory ends the program with one fixed line and exit status 1, held output or not.
 #include "HeldStandardError.h"
 #include "ProgramEnd.h"
 #include "TApplication.h"
@@ -107,8 +107,8 @@ void OutOfMemoryTest::ends_data()
     QTest::addColumn<QByteArray>("standardOutput");
 
     const QByteArray line = QByteArray(ProgramName) + ": not enough memory to go on";
-    QTest::newRow("out of memory inside an event") << "event-bad-alloc" << false << 1 << QByteArrayList { line }
-                                                   << QByteArray();
+    QTest::newRow("out of memory inside an event")
+        << "event-bad-alloc" << false << 1 << QByteArrayList { line } << QByteArray();
     QTest::newRow("another error inside an event: the box, and play goes on")
         << "event-error" << false << 0 << QByteArrayList {} << QByteArray("box: boom\n");
     QTest::newRow("out of memory nowhere caught")

@@ -1,4 +1,4 @@
-// Turns the POSIX termination signals (SIGTERM, SIGHUP, SIGINT) into a Qt signal on the GUI thread, and ends from lost connections into the program's own.
+// Turns the POSIX termination signals into a Qt signal on the GUI thread, and lost connections into ends.
 #include "TerminationSignals.h"
 
 #include "ProgramEnd.h"
