@@ -1,4 +1,4 @@
-// Refuses the scale settings and window-system platforms under which no window of the game could be seen and played.
+// Refuses the scale settings, platforms and screens under which no window of the game could be seen and played.
 #include "StartUpDisplay.h"
 
 #include <QStringList>
@@ -35,7 +35,7 @@ QByteArray StartUpDisplay::RefusedScale(const QByteArray& scaleFactor, const QBy
     return {};
 }
 
-QByteArray StartUpDisplay::RefusedPlatform(const QString& platformName, int screens)
+QByteArray StartUpDisplay::RefusedPlatform(const QString& platformName, int screens, int depth)
 {
     // Platforms that draw into memory alone or serve the windows to the network, unseen at the desktop.
     static const QStringList unseen { QStringLiteral("minimal"), QStringLiteral("minimalegl"), QStringLiteral("vnc") };
@@ -46,5 +46,9 @@ QByteArray StartUpDisplay::RefusedPlatform(const QString& platformName, int scre
     if (screens == 0)
         return QByteArrayLiteral("cannot show its windows: the window system \"") + platformName.toUtf8()
             + QByteArrayLiteral("\" has no screen; it needs an X11 or Wayland desktop session");
+    if (depth < FewestColourBits)
+        return QByteArrayLiteral("cannot show its windows: the screen has ") + QByteArray::number(depth)
+            + QByteArrayLiteral("-bit colour, on which no window can be painted; it needs a screen of ")
+            + QByteArray::number(FewestColourBits) + QByteArrayLiteral(" bits or more");
     return {};
 }

@@ -1,4 +1,4 @@
-// Refuses the scale settings and window-system platforms under which no window of the game could be seen and played.
+// Refuses the scale settings, platforms and screens under which no window of the game could be seen and played.
 #pragma once
 
 #include <QByteArray>
@@ -6,7 +6,8 @@
 
 // Qt takes a scale factor and a font resolution from its environment whatever they are: a negative
 // or not finite factor crashes Qt's painting, a tiny one shows no window at all, a huge one a window
-// no screen can hold. And some of Qt's platforms show nothing to anyone at the desktop. Either way
+// no screen can hold. And some of Qt's platforms show nothing to anyone at the desktop, and on a
+// screen of too few colours Qt paints nothing. Either way
 // the game would idle unseen or die; it ends instead with one line that names the cause.
 namespace StartUpDisplay {
 
@@ -20,7 +21,12 @@ inline constexpr double LargestScale = 16;
 // does this.
 QByteArray RefusedScale(const QByteArray& scaleFactor, const QByteArray& fontDpi);
 
-// The reason to end with on the platform Qt has reached, with as many screens, or an empty string.
-QByteArray RefusedPlatform(const QString& platformName, int screens);
+// The fewest bits of colour a screen may have: Qt paints no window on fewer (an 8-bit visual's
+// paletted colours), which would stay black.
+inline constexpr int FewestColourBits = 15;
+
+// The reason to end with on the platform Qt has reached, with as many screens, the first of which
+// has depth bits of colour, or an empty string.
+QByteArray RefusedPlatform(const QString& platformName, int screens, int depth);
 
 } // namespace StartUpDisplay

@@ -11,6 +11,7 @@
 #include "TerminationSignals.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <cstring>
 #include <utility>
 
@@ -40,8 +41,9 @@ int main(int argc, char** argv)
     RuntimeDirectory::StandInIfUnusable(identity.name);
     TApplication application(qtArgc, qtArgv, std::move(identity));
     // Still while Qt's own words on the attempt are held back: the program's line is then the one.
-    const QByteArray refusedPlatform = StartUpDisplay::RefusedPlatform(
-        QGuiApplication::platformName(), static_cast<int>(QGuiApplication::screens().size()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QByteArray refusedPlatform = StartUpDisplay::RefusedPlatform(QGuiApplication::platformName(),
+        static_cast<int>(QGuiApplication::screens().size()), screen ? screen->depth() : 0);
     if (!refusedPlatform.isEmpty())
         ProgramEnd::WithLine(refusedPlatform.constData());
     desktop.Reached();

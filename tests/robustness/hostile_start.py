@@ -372,9 +372,9 @@ def stalled_window_system(desk, scratch):
 
 
 def display_settings(desk, scratch):
-    """Scale settings that no screen can show, and window systems that show no window at the desktop:
-    one line and 1, never a crash, an unseen window or a window a pixel high. Settings Qt can show, or
-    ignores as no number, play."""
+    """Scale settings that no screen can show, window systems that show no window at the desktop, and a screen
+    of too few colours for Qt to paint on: one line and 1, never a crash, an unseen or black window or a window
+    a pixel high. Settings and screens Qt can show, or settings it ignores as no number, play."""
     # row | the environment changed | whether it plays
     rows = [("QT_SCALE_FACTOR=-1", {"QT_SCALE_FACTOR": "-1"}, False),
             ("QT_SCALE_FACTOR=0", {"QT_SCALE_FACTOR": "0"}, False),
@@ -391,12 +391,32 @@ def display_settings(desk, scratch):
             ("the minimal platform", {"QT_QPA_PLATFORM": "minimal"}, False),
             ("the VNC platform", {"QT_QPA_PLATFORM": "vnc:size=800x600:port=%d" % (20000 + os.getpid() % 20000)},
              False)]
-    for row, changes, plays in rows:
-        # Shown at another scale, the window is not where the scripted clicks go: ended by SIGTERM instead.
-        outcome = terminated_row(desk, scratch, row.split(",")[0], env_changes=changes)
-        expect((outcome == "0 after SIGTERM") == plays,
-               "%s: %s, not %s" % (row, outcome, "playing" if plays else "a refusal"))
-        print("%s: %s" % (row, outcome))
+    # X servers of their own with too few colours for Qt to paint a window, and just enough.
+    servers = {depth: private_server(scratch, "%d-bit colour" % depth, depth=depth) for depth in (8, 16)}
+    try:
+        for row, depth in (("an X screen of 8-bit colour", 8), ("an X screen of 16-bit colour, which Qt paints", 16)):
+            game = launch(desk, scratch, "%d-bit" % depth, env_changes={"DISPLAY": servers[depth]})
+            desktop.wait_for(lambda: game.poll() is not None or subprocess.run(
+                ["xwininfo", "-display", servers[depth], "-name", scenarios.FIRST], capture_output=True).returncode == 0,
+                "%s: a window or an end" % row, timeout=START)
+            if game.poll() is None:
+                game.send_signal(signal.SIGTERM)
+                code = ended_within(game, ENDING, "of SIGTERM (%s)" % row)
+                expect(code == 0 and depth >= 15, "%s: shown, and %s after SIGTERM" % (row, described(code)))
+                print("%s: shown, 0 after SIGTERM" % row)
+            else:
+                expect(depth < 15, "%s: ended, not shown" % row)
+                print("%s: %s" % (row, refused(game, row, desk.args.executable)))
+        for row, changes, plays in rows:
+            # Shown at another scale, the window is not where the scripted clicks go: ended by SIGTERM instead.
+            outcome = terminated_row(desk, scratch, row.split(",")[0], env_changes=changes)
+            expect((outcome == "0 after SIGTERM") == plays,
+                   "%s: %s, not %s" % (row, outcome, "playing" if plays else "a refusal"))
+            print("%s: %s" % (row, outcome))
+    finally:
+        for server in servers.values():
+            server.process.kill()
+            server.process.wait()
 
 
 def file_size_limit(desk, scratch):
@@ -475,10 +495,12 @@ def lost_window_system(desk, scratch):
     print("%s: %s" % (row, refused(game, row, desk.args.executable)))
 
 
-def private_server(scratch, name, auth=None):
-    """An Xvfb of its own, for a case that ends it or that it refuses (auth: a cookie the game is not given)."""
+def private_server(scratch, name, auth=None, depth=24):
+    """An Xvfb of its own, for a case that ends it or that it refuses (auth: a cookie the game is not given),
+    of depth bits of colour."""
     reader, writer = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp"] + (["-auth", auth] if auth else []),
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-screen", "0",
+                               "1280x1024x%d" % depth] + (["-auth", auth] if auth else []),
                               pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(writer)
     number = b""
