@@ -6,9 +6,12 @@
 #include "RuntimeDirectory.h"
 #include "SessionBus.h"
 #include "StartUp.h"
+#include "StartUpDisplay.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstring>
 #include <utility>
 
@@ -28,11 +31,21 @@ int main(int argc, char** argv)
     char* qtArgv[] = { name, nullptr };
     // Before Qt first talks to the session bus: where there is none, the game starts none either.
     SessionBus::StartNoneOfOwn();
+    // A scale no screen can show ends the program before Qt acts on it.
+    const QByteArray refusedScale = StartUpDisplay::RefusedScale(qgetenv("QT_SCALE_FACTOR"), qgetenv("QT_FONT_DPI"));
+    if (!refusedScale.isEmpty())
+        ProgramEnd::WithLine(refusedScale.constData());
     // Without a desktop the program ends here with one line and exit status 1.
     DesktopRequirement desktop;
     ApplicationIdentity identity = GameIdentity();
-    RuntimeDirectory::StandInIfUnset(identity.name);
+    RuntimeDirectory::StandInIfUnusable(identity.name);
     TApplication application(qtArgc, qtArgv, std::move(identity));
+    // Still while Qt's own words on the attempt are held back: the program's line is then the one.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QByteArray refusedPlatform = StartUpDisplay::RefusedPlatform(QGuiApplication::platformName(),
+        static_cast<int>(QGuiApplication::screens().size()), screen ? screen->depth() : 0);
+    if (!refusedPlatform.isEmpty())
+        ProgramEnd::WithLine(refusedPlatform.constData());
     desktop.Reached();
     return StartUp(application);
 }

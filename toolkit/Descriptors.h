@@ -19,5 +19,15 @@ void Close(int descriptor) noexcept;
 int Of(std::FILE* stream) noexcept;
 // Writes all of text, going on after short writes; false where the descriptor takes no more.
 bool WriteAll(int descriptor, const char* text, std::size_t length) noexcept;
+// Reads what is there, up to length bytes, without waiting; 0 where nothing is (or can be) read.
+std::size_t ReadSome(int descriptor, char* text, std::size_t length) noexcept;
+
+// Whether the process may write only so much into a file (a limit on file sizes), past which a
+// write fails or ends the process.
+bool FileSizesLimited() noexcept;
+// A pipe to hold output in, which no limit on file sizes applies to: ends[0] reads, ends[1]
+// writes; neither end waits (a writer finding it full is cut short instead of waiting for ever),
+// and it holds as much as the system lets it. False where none can be made.
+bool MakeHoldingPipe(int ends[2]) noexcept;
 
 } // namespace Descriptors

@@ -17,8 +17,11 @@
 // Made just before the application object, it holds back Qt's messages and whatever the libraries
 // below Qt write to standard error themselves. A fatal message ends the program at once with a
 // single line on standard error and exit status 1 (ProgramEnd's); everything else said about the attempt is
-// dropped with it. Reached() (or the destructor) passes the held output on, and the held messages
-// to the handler that was installed before; from then on Qt's messages go there directly.
+// dropped with it; so is it where a library below Qt gives up on the connection with exit(). Reached()
+// (or the destructor) passes the held output on, and the held messages to the handler that was
+// installed before; from then on Qt's messages go there, but for Qt's word that the connection to
+// the desktop broke, or that running out of memory left one of its event handlers, just before it
+// ends the program: the program's one line says that instead.
 class DesktopRequirement {
 public:
     DesktopRequirement();
@@ -31,6 +34,10 @@ public:
 
     // The reason the program ends with (after its name), naming what Qt was to try in environment.
     static QString NoDesktopLine(const QProcessEnvironment& environment);
+
+    // Ends the attempt: the held output dropped, the one line written. Ends the process instead, with
+    // the line for memory, where the line cannot be made. For the end through exit() while trying.
+    void EndUnreached();
 
 private:
     struct HeldMessage {

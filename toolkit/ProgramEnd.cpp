@@ -52,13 +52,18 @@ int ProgramEnd::LineOutput() noexcept
 
 void ProgramEnd::WithLine(const char* reason) noexcept
 {
+    Tell(reason);
+    std::_Exit(1);
+}
+
+void ProgramEnd::Tell(const char* reason) noexcept
+{
     if (*programName) {
         Write(programName);
         Write(": ");
     }
     Write(reason);
     Write("\n");
-    std::_Exit(1);
 }
 
 void ProgramEnd::OutOfMemory() noexcept

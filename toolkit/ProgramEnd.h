@@ -16,6 +16,8 @@ int LineOutput() noexcept;
 // Writes "<name>: <reason>" and a newline, then ends the process with exit status 1 at once: no
 // destructor runs, as nothing the program holds needs an orderly end when it cannot go on.
 [[noreturn]] void WithLine(const char* reason) noexcept;
+// Writes the same line alone, for where the process is already ending (inside exit()).
+void Tell(const char* reason) noexcept;
 // The one line for running out of memory.
 [[noreturn]] void OutOfMemory() noexcept;
 

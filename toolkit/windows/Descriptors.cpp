@@ -1,6 +1,7 @@
 // The descriptors of the Windows C runtime, which numbers its open files as POSIX does.
 #include "Descriptors.h"
 
+#include <fcntl.h>
 #include <io.h>
 
 int Descriptors::Duplicate(int descriptor) noexcept
@@ -35,4 +36,22 @@ bool Descriptors::WriteAll(int descriptor, const char* text, std::size_t length)
         length -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+std::size_t Descriptors::ReadSome(int descriptor, char* text, std::size_t length) noexcept
+{
+    const int count = ::_read(descriptor, text, length > 0x40000000u ? 0x40000000u : static_cast<unsigned>(length));
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+bool Descriptors::FileSizesLimited() noexcept
+{
+    // Windows has no limit on the size of a process's files.
+    return false;
+}
+
+bool Descriptors::MakeHoldingPipe(int ends[2]) noexcept
+{
+    // Not asked for, as no limit applies; an anonymous pipe of the runtime's where it is.
+    return ::_pipe(ends, 1 << 20, _O_BINARY | _O_NOINHERIT) == 0;
 }
