@@ -200,6 +200,19 @@ FunctionEnd
   Pop $0
 !macroend
 
+; The copy that uninstall.exe, started without _?=, makes of itself among the temporary files and
+; runs (~nsuN.tmp\Un.exe): its maker has it removed at the next start of Windows, but asks for the
+; folder before the file in it, which leaves the folder. Asked for again, after, the folder goes too.
+Function un.RemoveTemporaryCopyAtRestart
+  ${GetFileName} "$EXEDIR" $0
+  StrCpy $1 $0 4
+  StrCpy $2 $0 "" -4
+  ${If} $1 == "~nsu"
+  ${AndIf} $2 == ".tmp"
+    RMDir /REBOOTOK "$EXEDIR"
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   SetShellVarContext current
   SetRegView 64
@@ -208,6 +221,9 @@ FunctionEnd
 Function un.onInit
   SetShellVarContext current
   SetRegView 64
+  ; Whether the uninstall is done or cancelled.
+  Call un.RemoveTemporaryCopyAtRestart
+  SetRebootFlag false
 FunctionEnd
 
 !include "${STAGE}.uninstall.nsh"
@@ -243,19 +259,6 @@ Function un.MoveRunningUninstallerAway
     Delete /REBOOTOK "$1\uninstall.exe"
     RMDir /REBOOTOK $1
     StrCpy $0 0
-  ${EndIf}
-FunctionEnd
-
-; The copy that uninstall.exe, started without _?=, makes of itself among the temporary files and
-; runs (~nsuN.tmp\Un.exe): its maker has it removed at the next start of Windows, but asks for the
-; folder before the file in it, which leaves the folder. Asked for again now, the folder goes too.
-Function un.RemoveTemporaryCopyAtRestart
-  ${GetFileName} "$EXEDIR" $0
-  StrCpy $1 $0 4
-  StrCpy $2 $0 "" -4
-  ${If} $1 == "~nsu"
-  ${AndIf} $2 == ".tmp"
-    RMDir /REBOOTOK "$EXEDIR"
   ${EndIf}
 FunctionEnd
 
@@ -343,7 +346,6 @@ Section "Uninstall"
     Call un.MoveRunningUninstallerAway
   ${Else}
     Delete "$INSTDIR\uninstall.exe"
-    Call un.RemoveTemporaryCopyAtRestart
   ${EndIf}
   ; A folder that is the current one cannot be removed.
   SetOutPath "$TEMP"
