@@ -156,13 +156,13 @@ FunctionEnd
 
 ; Ends the installer or uninstaller with EXIT_GAME_RUNNING, changing nothing, while the game runs
 ; from a folder about to be written: the game may have been started after its page, and in silent
-; mode nobody can be asked to end it.
-!macro StopIfGameRunning UN
+; mode nobody can be asked to end it. The box's one button, OK, needs no naming in its text.
+!macro StopIfGameRunning UN WHAT
   Call ${UN}GameRunningFolder
   Pop $0
   ${If} $0 != ""
     ${IfNot} ${Silent}
-      MessageBox MB_OK|MB_ICONSTOP "Hra ${NAME} je spuštěná ze složky $0. Nic se nezměnilo: ukončete ji a spusťte to znovu."
+      MessageBox MB_OK|MB_ICONSTOP "Hra ${NAME} je spuštěná ze složky $0. Nic se nezměnilo: ukončete ji a spusťte ${WHAT} znovu."
     ${EndIf}
     SetErrorLevel ${EXIT_GAME_RUNNING}
     Quit
@@ -265,7 +265,7 @@ FunctionEnd
 Var CreatedFolder
 
 Section
-  !insertmacro StopIfGameRunning ""
+  !insertmacro StopIfGameRunning "" "instalaci"
   ; The copy installed before, wherever it is, goes first, by its own uninstaller run in place, so
   ; that one copy and one uninstall entry remain whichever folder is chosen now. It runs from a copy
   ; among this installer's temporary files, which go when the installer ends, so that it can remove
@@ -332,7 +332,7 @@ SectionEnd
 ; made, only if nothing else is left in them. A file that cannot be removed keeps the uninstall
 ; entry, so that the player can try again.
 Section "Uninstall"
-  !insertmacro StopIfGameRunning "un."
+  !insertmacro StopIfGameRunning "un." "odinstalaci"
   ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "${CREATED_FOLDER_VALUE}"
   ClearErrors
   !insertmacro DeleteInstalledFiles
