@@ -239,29 +239,6 @@ FunctionEnd
   Abort
 !macroend
 
-; The uninstaller's own file, when it runs from the install folder (uninstall.exe _?=FOLDER, as the
-; QuietUninstallString runs it, so that its exit code is the uninstall's): Windows removes no running
-; program's file but lets it be moved, so it goes to a folder of its own among the temporary files,
-; and that folder at the next start of Windows. Where it cannot be moved (Wine lets no running
-; program's file be renamed) it goes at the next start from where it is, and the folders after it.
-; Sets $0 to 1 if the install folder is to go at the next start too.
-Function un.MoveRunningUninstallerAway
-  GetTempFileName $1
-  Delete $1
-  ClearErrors
-  CreateDirectory $1
-  Rename "$EXEPATH" "$1\uninstall.exe"
-  ${If} ${Errors}
-    RMDir $1
-    Delete /REBOOTOK "$EXEPATH"
-    StrCpy $0 1
-  ${Else}
-    Delete /REBOOTOK "$1\uninstall.exe"
-    RMDir /REBOOTOK $1
-    StrCpy $0 0
-  ${EndIf}
-FunctionEnd
-
 Var CreatedFolder
 
 Section
@@ -341,18 +318,21 @@ Section "Uninstall"
   ${EndIf}
   !insertmacro RemoveInstalledFolders
   Delete "${SHORTCUT}"
-  StrCpy $0 0
-  ${If} "$EXEPATH" == "$INSTDIR\uninstall.exe"
-    Call un.MoveRunningUninstallerAway
-  ${Else}
-    Delete "$INSTDIR\uninstall.exe"
-  ${EndIf}
   ; A folder that is the current one cannot be removed.
   SetOutPath "$TEMP"
-  ${If} $0 == 1
+  ; Compared as full paths: the folder may be given with a separator at its end.
+  GetFullPathName $1 "$INSTDIR\uninstall.exe"
+  GetFullPathName $2 "$EXEPATH"
+  ${If} $1 == $2
+    ; Run in place (uninstall.exe _?=FOLDER, as the QuietUninstallString runs it, so that its exit
+    ; code is the uninstall's), the uninstaller's own file can be neither removed nor moved while it
+    ; runs, as it keeps the file open to read itself: it goes at the next start of Windows, and the
+    ; folders after it.
+    Delete /REBOOTOK "$EXEPATH"
     RMDir /REBOOTOK "$INSTDIR"
     !insertmacro RemoveCreatedParents "$INSTDIR" "$R0" /REBOOTOK
   ${Else}
+    Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     !insertmacro RemoveCreatedParents "$INSTDIR" "$R0" ""
   ${EndIf}
