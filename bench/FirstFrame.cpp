@@ -1,7 +1,7 @@
 // Benchmark: the game's real start-up to the first complete frame of "Obrázek č. 1", and what may follow it: moving
 // on, the evaluation, a whole repaint.
-#include "CostedActions.h"
 #include "GameIdentity.h"
+#include "PlayerActions.h"
 #include "StartUp.h"
 #include "TApplication.h"
 #include "TButton.h"
@@ -12,7 +12,6 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QSet>
 #include <cstdio>
 #include <cstdlib>
@@ -69,19 +68,6 @@ void PrintDecodes(const char* when)
     std::fflush(stdout);
 }
 
-// The player's click on a button: the press, then the release, which is what the clock times.
-void Click(QWidget* button, QElapsedTimer& clock)
-{
-    const QPointF centre = QRectF(button->rect()).center();
-    QMouseEvent press(
-        QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(button, &press);
-    clock.start();
-    QApplication::sendEvent(button, &release);
-}
-
 } // namespace
 
 // Usage: rozdily-first-frame            ends at once after the first frame (for timing)
@@ -121,7 +107,7 @@ int main(int argc, char** argv)
         }
         if (moveOn) {
             if (form == Unit2::Form2) {
-                Click(Unit2::Form2->Button2, clock);
+                Click(Unit2::Form2->Button2, &clock);
                 return;
             }
             std::printf("%lld\n", clock.nsecsElapsed() / 1000);

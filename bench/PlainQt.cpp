@@ -1,6 +1,6 @@
 // Benchmark yardstick: the game's start-up, moving on, evaluation and repaint, written in plain Qt Widgets with no
 // toolkit of ours.
-#include "CostedActions.h"
+#include "PlayerActions.h"
 #include "ReferenceDecode.h"
 
 #include <QApplication>
@@ -246,19 +246,6 @@ void Drawing::paintEvent(QPaintEvent*)
     static_cast<Window*>(window())->DrawingPainted();
 }
 
-// The player's click on a button: the press, then the release, which is what the clock times.
-void Click(QWidget* button, QElapsedTimer& clock)
-{
-    const QPointF centre = QRectF(button->rect()).center();
-    QMouseEvent press(
-        QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(button, &press);
-    clock.start();
-    QApplication::sendEvent(button, &release);
-}
-
 [[noreturn]] void End()
 {
     std::fflush(stdout);
@@ -329,7 +316,7 @@ int main(int argc, char** argv)
         }
         if (!moveOn)
             End();
-        Click(first.NextButton(), clock);
+        Click(first.NextButton(), &clock);
     };
     first.show();
     first.activateWindow();

@@ -1,11 +1,12 @@
-// What the repaint benchmarks cost with callgrind, the same in the game's program and in plain Qt's.
-#include "CostedActions.h"
+// The player's actions as the benchmarks make them, the same in the game's programs and in plain Qt's.
+#include "PlayerActions.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWidget>
 
-void BenchEvaluationClick(QWidget* button)
+void Click(QWidget* button, QElapsedTimer* clock)
 {
     const QPointF centre = QRectF(button->rect()).center();
     QMouseEvent press(
@@ -13,7 +14,14 @@ void BenchEvaluationClick(QWidget* button)
     QMouseEvent release(
         QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(button, &press);
+    if (clock)
+        clock->start();
     QApplication::sendEvent(button, &release);
+}
+
+void BenchEvaluationClick(QWidget* button)
+{
+    Click(button);
     // The repaints the click asked for wait as posted update requests.
     QCoreApplication::sendPostedEvents();
 }
