@@ -215,8 +215,9 @@ def repaint_table(program):
             env = environment(QT_QPA_PLATFORM="offscreen:configfile=" + screen, QT_SCALE_FACTOR=scale)
             ours = instructions([program("rozdily-first-frame"), mode], function, env)
             plain = instructions([program("plain-qt"), mode], function, env)
-            lines.append("| %s | %s | {:,} | {:,} | %.3f x | ≤ %.2f x | %s |".format(ours, plain) % (
-                measure, scale, ours / plain, REPAINT_GOAL, "yes" if ours / plain <= REPAINT_GOAL else "NO"))
+            lines.append("| %s | %s | %s | %s | %.3f x | ≤ %.2f x | %s |" % (
+                measure, scale, "{:,}".format(ours), "{:,}".format(plain), ours / plain, REPAINT_GOAL,
+                "yes" if ours / plain <= REPAINT_GOAL else "NO"))
     return "\n".join(lines) + "\n"
 
 
