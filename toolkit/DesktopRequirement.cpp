@@ -1,10 +1,11 @@
 // Ends the program with one line of its own when Qt can reach no window system, instead of Qt's abort.
 #include "DesktopRequirement.h"
 
+#include "ProgramEnd.h"
+#include "WindowSystemNames.h"
+
 #include <QMutex>
 #include <QStringList>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -12,36 +13,9 @@ namespace {
 QMutex handlerLock;
 DesktopRequirement* active = nullptr;
 
-QString Quoted(const QString& text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-// What one of Qt's platform names means to a player, with the display it would open.
-QString DescribePlatform(const QString& platform, const QProcessEnvironment& environment)
-{
-    if (platform == QLatin1String("xcb")) {
-        const QString display = environment.value(QStringLiteral("DISPLAY"));
-        return display.isEmpty() ? QStringLiteral("X11 with no DISPLAY set")
-                                 : QStringLiteral("X11 display ") + Quoted(display);
-    }
-    if (platform.startsWith(QLatin1String("wayland"))) {
-        // libwayland's own default when WAYLAND_DISPLAY is unset; a relative name lies in XDG_RUNTIME_DIR.
-        QString display = environment.value(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
-        if (display.isEmpty())
-            display = QStringLiteral("wayland-0");
-        if (!display.startsWith(QLatin1Char('/')) && environment.value(QStringLiteral("XDG_RUNTIME_DIR")).isEmpty())
-            return QStringLiteral("Wayland display ") + Quoted(display)
-                + QStringLiteral(" (XDG_RUNTIME_DIR is not set)");
-        return QStringLiteral("Wayland display ") + Quoted(display);
-    }
-    return QStringLiteral("the window system ") + Quoted(platform);
-}
-
 } // namespace
 
-DesktopRequirement::DesktopRequirement(QString program)
-    : program_(std::move(program))
+DesktopRequirement::DesktopRequirement()
 {
     const QMutexLocker locker(&handlerLock);
     active = this;
@@ -67,27 +41,13 @@ void DesktopRequirement::Reached()
         held.swap(held_);
     }
     // Told again through Qt, so that the restored handler (Qt's default one included) sees each
-    // message as if it came now, with its category and place.
-    for (const HeldMessage& message : held) {
-        const QMessageLogger logger(message.file.isNull() ? nullptr : message.file.constData(), message.line,
-            message.function.isNull() ? nullptr : message.function.constData(),
-            message.category.isNull() ? nullptr : message.category.constData());
-        switch (message.type) {
-        case QtDebugMsg:
-            logger.debug("%ls", qUtf16Printable(message.text));
-            break;
-        case QtInfoMsg:
-            logger.info("%ls", qUtf16Printable(message.text));
-            break;
-        case QtWarningMsg:
-            logger.warning("%ls", qUtf16Printable(message.text));
-            break;
-        case QtCriticalMsg:
-        case QtFatalMsg:
-            logger.critical("%ls", qUtf16Printable(message.text));
-            break;
-        }
-    }
+    // message as if it came now, with its category and place. A fatal message is never held.
+    for (const HeldMessage& message : held)
+        qt_message_output(message.type,
+            QMessageLogContext(message.file.isNull() ? nullptr : message.file.constData(), message.line,
+                message.function.isNull() ? nullptr : message.function.constData(),
+                message.category.isNull() ? nullptr : message.category.constData()),
+            message.text);
 }
 
 void DesktopRequirement::Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -96,22 +56,19 @@ void DesktopRequirement::Handle(QtMsgType type, const QMessageLogContext& contex
     if (!active)
         return;
     if (type == QtFatalMsg) {
-        const QString line = NoDesktopLine(active->program_, active->environment_);
+        const QByteArray reason = NoDesktopLine(active->environment_).toUtf8();
         active->heldOutput_.Drop();
-        std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stderr);
-        std::fflush(stderr);
         // No window, file or thread of the program exists yet that would need an orderly end; exit()
         // would run the destructors of a half-made Qt instead.
-        std::_Exit(1);
+        ProgramEnd::WithLine(reason.constData());
     }
     active->held_.append({ type, QByteArray(context.file), context.line, QByteArray(context.function),
         QByteArray(context.category), text });
 }
 
-QString DesktopRequirement::NoDesktopLine(const QString& program, const QProcessEnvironment& environment)
+QString DesktopRequirement::NoDesktopLine(const QProcessEnvironment& environment)
 {
-    // The platforms Qt is asked for, in order; without a request the two desktops Qt picks between,
-    // Wayland first where the session says it is one.
+    // The platforms Qt is asked for, in order; without a request the ones Qt picks between.
     QStringList platforms;
     const QString requested = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
     for (const QString& entry : requested.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -119,18 +76,16 @@ QString DesktopRequirement::NoDesktopLine(const QString& program, const QProcess
         if (!name.isEmpty() && !platforms.contains(name))
             platforms << name;
     }
-    if (platforms.isEmpty()) {
-        if (environment.contains(QStringLiteral("WAYLAND_DISPLAY"))
-            || environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland"))
-            platforms << QStringLiteral("wayland");
-        platforms << QStringLiteral("xcb");
-    }
+    if (platforms.isEmpty())
+        platforms = WindowSystemNames::Defaults(environment);
     QStringList tried;
     for (const QString& platform : platforms) {
-        const QString description = DescribePlatform(platform, environment);
+        QString description = WindowSystemNames::Described(platform, environment);
+        if (description.isEmpty())
+            description = QStringLiteral("the window system \"") + platform + QLatin1Char('"');
         if (!tried.contains(description))
             tried << description;
     }
-    return program + QStringLiteral(": cannot show its windows: no graphical desktop could be reached (tried ")
-        + tried.join(QStringLiteral(", ")) + QStringLiteral("); it needs an X11 or Wayland desktop session");
+    return QStringLiteral("cannot show its windows: no graphical desktop could be reached (tried ")
+        + tried.join(QStringLiteral(", ")) + QStringLiteral("); ") + WindowSystemNames::Needed();
 }

@@ -1,7 +1,7 @@
 // Holds back what anything in the process writes to standard error, at its descriptor, until released or dropped.
 #include "HeldStandardError.h"
 
-#include <unistd.h>
+#include "Descriptors.h"
 
 HeldStandardError::HeldStandardError()
 {
@@ -9,10 +9,10 @@ HeldStandardError::HeldStandardError()
     held_ = std::tmpfile();
     if (!held_)
         return;
-    original_ = ::dup(2);
-    if (original_ < 0 || ::dup2(::fileno(held_), 2) < 0) {
+    original_ = Descriptors::Duplicate(Descriptors::StandardError);
+    if (original_ < 0 || !Descriptors::Redirect(Descriptors::Of(held_), Descriptors::StandardError)) {
         if (original_ >= 0)
-            ::close(original_);
+            Descriptors::Close(original_);
         original_ = -1;
         std::fclose(held_);
         held_ = nullptr;
@@ -39,24 +39,15 @@ void HeldStandardError::Restore(bool passOn)
     if (!held_)
         return;
     std::fflush(stderr);
-    ::dup2(original_, 2);
-    ::close(original_);
+    Descriptors::Redirect(original_, Descriptors::StandardError);
+    Descriptors::Close(original_);
     original_ = -1;
     if (passOn && std::fseek(held_, 0, SEEK_SET) == 0) {
         char chunk[4096];
         std::size_t count = 0;
-        while ((count = std::fread(chunk, 1, sizeof chunk, held_)) > 0) {
-            const char* rest = chunk;
-            while (count > 0) {
-                const auto written = ::write(2, rest, static_cast<unsigned>(count));
-                if (written <= 0)
-                    break;
-                rest += written;
-                count -= static_cast<std::size_t>(written);
-            }
-            if (count > 0)
+        while ((count = std::fread(chunk, 1, sizeof chunk, held_)) > 0)
+            if (!Descriptors::WriteAll(Descriptors::StandardError, chunk, count))
                 break;
-        }
     }
     std::fclose(held_);
     held_ = nullptr;

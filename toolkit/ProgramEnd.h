@@ -5,9 +5,11 @@
 // written from fixed buffers, with no allocation, no lock and no C++ object made on the way.
 namespace ProgramEnd {
 
-// The name the line begins with, copied into a fixed buffer (cut if very long). Call early in main.
+// The name the line begins with, copied into a fixed buffer (cut if very long). Call early in main;
+// until then the line is the reason alone.
 void SetProgramName(const char* name) noexcept;
-// Where the line goes: standard error, unless the caller holds that back for a while.
+// Where the line goes: standard error, unless the caller holds that back for a while. Every line
+// the program ends with goes through WithLine, and so here.
 void SetLineOutput(int descriptor) noexcept;
 int LineOutput() noexcept;
 

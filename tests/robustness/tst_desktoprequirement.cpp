@@ -92,6 +92,9 @@ void DesktopRequirementTest::noDesktopLine_data()
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("tried");
 
+#ifdef Q_OS_WIN
+    QTest::newRow("Windows' one window system") << QStringList { "DISPLAY=:97" } << "the window system \"windows\"";
+#else
     QTest::newRow("X11 display without a server") << QStringList { "DISPLAY=:97" } << "X11 display \":97\"";
     QTest::newRow("nothing set") << QStringList {} << "X11 with no DISPLAY set";
     QTest::newRow("empty DISPLAY") << QStringList { "DISPLAY=" } << "X11 with no DISPLAY set";
@@ -113,6 +116,7 @@ void DesktopRequirementTest::noDesktopLine_data()
         << "X11 display \":3\", Wayland display \"w\"";
     QTest::newRow("both Wayland plugins named once") << QStringList { "QT_QPA_PLATFORM=wayland-egl;wayland",
         "WAYLAND_DISPLAY=w", "XDG_RUNTIME_DIR=/r" } << "Wayland display \"w\"";
+#endif
     QTest::newRow("another window system by its name")
         << QStringList { "QT_QPA_PLATFORM=eglfs" } << "the window system \"eglfs\"";
 }
@@ -125,8 +129,8 @@ void DesktopRequirementTest::noDesktopLine()
     for (const QString& assignment : environment)
         variables.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
 
-    const QString line = DesktopRequirement::NoDesktopLine(QStringLiteral("rozdily"), variables);
-    QVERIFY2(line.startsWith(QStringLiteral("rozdily: ")), qPrintable(line));
+    const QString line = DesktopRequirement::NoDesktopLine(variables);
+    QVERIFY2(line.startsWith(QStringLiteral("cannot show its windows: ")), qPrintable(line));
     QVERIFY2(line.contains(QStringLiteral("(tried ") + tried + QStringLiteral(");")), qPrintable(line));
     QVERIFY2(line.contains(QStringLiteral("graphical desktop")), qPrintable(line));
     QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line));
@@ -147,7 +151,7 @@ void DesktopRequirementTest::heldUntilReached()
     seen.clear();
     const QtMessageHandler before = qInstallMessageHandler(Record);
     {
-        DesktopRequirement requirement(QStringLiteral("rozdily"));
+        DesktopRequirement requirement;
         Emit(type, "qt.qpa.test", "while trying");
         const QList<Seen> whileTrying = seen;
         requirement.Reached();
@@ -170,7 +174,7 @@ void DesktopRequirementTest::passedOnOnce()
     seen.clear();
     const QtMessageHandler before = qInstallMessageHandler(Record);
     {
-        DesktopRequirement requirement(QStringLiteral("rozdily"));
+        DesktopRequirement requirement;
         Emit(QtWarningMsg, "default", "one");
         Emit(QtWarningMsg, "default", "two");
         requirement.Reached();
@@ -191,7 +195,7 @@ void DesktopRequirementTest::libraryOutputHeldUntilReached()
     StandardErrorFile standardError;
     QByteArray whileTrying;
     {
-        DesktopRequirement requirement(QStringLiteral("rozdily"));
+        DesktopRequirement requirement;
         WriteDirectly("Authorization required, but no authorization protocol specified\n");
         WriteDirectly("\n");
         whileTrying = standardError.Text();

@@ -13,14 +13,15 @@
 // behind. Through "/proc/self/fd/N/." it is the directory itself, not the descriptor's link to it.
 // A relative Wayland display name is looked for in it too, and is not found, as none is without a
 // runtime directory.
-void RuntimeDirectory::StandInIfUnset()
+void RuntimeDirectory::StandInIfUnset(const QString& programName)
 {
     const char* named = std::getenv("XDG_RUNTIME_DIR");
     if (named && *named)
         return;
     const char* temporary = std::getenv("TMPDIR");
     char made[4096];
-    if (std::snprintf(made, sizeof made, "%s/rozdily-runtime-XXXXXX", temporary && *temporary ? temporary : "/tmp")
+    if (std::snprintf(made, sizeof made, "%s/%s-runtime-XXXXXX", temporary && *temporary ? temporary : "/tmp",
+            programName.toLocal8Bit().constData())
         >= static_cast<int>(sizeof made))
         return;
     if (!::mkdtemp(made))
