@@ -556,6 +556,8 @@ SWEEP_STEP = 10.0
 RUNTIME_LIBRARIES = ("libc.so", "libstdc++.so", "libgcc_s.so", "ld-linux", "libpthread")
 PLAYED = "played to the end, 0"
 ONE_LINE = "one line of its own, 1"
+QT_WARNED = "Qt's own warnings, then one line of its own, 1"
+QT_WARNING = re.compile(r"qt(\.[a-z0-9_]+)+: ")
 
 
 def crash_place(report, executable, allocator):
@@ -658,6 +660,11 @@ def sweep_run(desk, scratch, allocator, name, failing):
         if "graphical desktop" in lines[0] and "ROZDILY_FAIL_FROM" in failing:
             return "one line, 1, but naming no desktop for memory", lines[0]
         return ONE_LINE, lines[0]
+    # Qt's own warnings (a category, then the text) come from its frames, as a crash inside it does: where
+    # the program's one line follows them, the program kept its word and Qt's diagnostics are listed apart.
+    if code == 1 and len(lines) > 1 and lines[-1].startswith(program) \
+            and all(QT_WARNING.match(line) for line in lines[:-1]):
+        return QT_WARNED, text
     return "%s with %d lines" % (described(code), len(lines)), text
 
 
@@ -682,7 +689,7 @@ def allocation_failures(desk, scratch):
             kind, detail = sweep_run(desk, scratch, allocator, row, {mode: str(number)})
             outcomes[kind] += 1
             print("%s: %s" % (row, kind))
-            if kind.startswith(("crash inside", "hang inside", "crash, its place not told")):
+            if kind.startswith(("crash inside", "hang inside", "crash, its place not told")) or kind == QT_WARNED:
                 crashes_below.append(row)
             elif kind not in (PLAYED, ONE_LINE):
                 faults.append("%s: %s\n%s" % (row, kind, detail.strip()[-2000:]))
@@ -690,7 +697,7 @@ def allocation_failures(desk, scratch):
     for kind, count in sorted(outcomes.items(), key=lambda item: -item[1]):
         print("  %4d  %s" % (count, kind))
     if crashes_below:
-        print("crashes and hangs inside Qt or a library below it, or where no stack was told (listed, not "
+        print("crashes, hangs and warnings inside Qt or a library below it, or where no stack was told (listed, not "
               "failed): %s"
               % ", ".join(crashes_below))
     expect(not faults, "%d runs ended otherwise than playing on or with one line and 1:\n%s"
