@@ -32,6 +32,8 @@ void HandleReached(QtMsgType type, const QMessageLogContext& context, const QStr
         // tells alone (std::terminate's, ProgramEnd's), and Qt's warning is not said.
         if (std::uncaught_exceptions() > 0 && text.startsWith(QLatin1String("Qt has caught an exception")))
             return;
+        if (WindowSystemNames::IsFallbackNotice(context.category, text))
+            return;
         if (text.startsWith(QLatin1String("The X11 connection broke"))) {
             if (text.contains(QLatin1String("(error 3)")) || text.contains(QLatin1String("Out of memory")))
                 ProgramEnd::OutOfMemory();

@@ -16,5 +16,8 @@ QStringList Defaults(const QProcessEnvironment& environment);
 QString Described(const QString& platform, const QProcessEnvironment& environment);
 // What the program needs to show its windows here, the end of that line.
 QString Needed();
+// Whether a warning of Qt's only says that it took its slower way, which works as well: the player can do
+// nothing about it, and where the window system has gone, the program's own line follows it.
+bool IsFallbackNotice(const char* category, const QString& text);
 
 } // namespace WindowSystemNames

@@ -118,6 +118,8 @@ private slots:
     void heldUntilReached_data();
     void heldUntilReached();
     void passedOnOnce();
+    void noticesAfterReached_data();
+    void noticesAfterReached();
     void libraryOutputHeldUntilReached();
     void endsWithItsLine_data();
     void endsWithItsLine();
@@ -223,6 +225,40 @@ void DesktopRequirementTest::passedOnOnce()
     QCOMPARE(seen[0].text, QStringLiteral("one"));
     QCOMPARE(seen[1].text, QStringLiteral("two"));
     QCOMPARE(seen[2].text, QStringLiteral("three"));
+}
+
+void DesktopRequirementTest::noticesAfterReached_data()
+{
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("passedOn");
+#ifndef Q_OS_WIN
+    // Said just before the program's own line where the X server has gone, or memory ran short.
+    QTest::newRow("no shared memory for a window's pixels")
+        << QByteArray("qt.qpa.xcb") << QByteArray("xcb_shm_create_segment() failed for size 1916880") << false;
+#endif
+    QTest::newRow("another warning of the X11 platform")
+        << QByteArray("qt.qpa.xcb") << QByteArray("QXcbConnection: XCB error: 3 (BadWindow)") << true;
+    QTest::newRow("the same words from another category")
+        << QByteArray("default") << QByteArray("xcb_shm_create_segment() failed for size 1916880") << true;
+}
+
+void DesktopRequirementTest::noticesAfterReached()
+{
+    QFETCH(QByteArray, category);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, passedOn);
+    seen.clear();
+    const QtMessageHandler before = qInstallMessageHandler(Record);
+    {
+        DesktopRequirement requirement;
+        requirement.Reached();
+        Emit(QtWarningMsg, category.constData(), text.constData());
+    }
+    qInstallMessageHandler(before);
+    QCOMPARE(seen.size(), passedOn ? 1 : 0);
+    if (passedOn)
+        QCOMPARE(seen[0].text, QString::fromUtf8(text));
 }
 
 void DesktopRequirementTest::libraryOutputHeldUntilReached()

@@ -1,6 +1,8 @@
 // The X11 and Wayland displays Qt tries on Linux, as a player knows them.
 #include "WindowSystemNames.h"
 
+#include <QByteArray>
+
 namespace {
 
 QString Quoted(const QString& text)
@@ -44,4 +46,12 @@ QString WindowSystemNames::Described(const QString& platform, const QProcessEnvi
 QString WindowSystemNames::Needed()
 {
     return QStringLiteral("it needs an X11 or Wayland desktop session");
+}
+
+bool WindowSystemNames::IsFallbackNotice(const char* category, const QString& text)
+{
+    // No shared-memory segment for a window's pixels (the X server gone, memory short, /dev/shm full):
+    // Qt sends them over the connection instead.
+    return category && qstrcmp(category, "qt.qpa.xcb") == 0
+        && text.startsWith(QLatin1String("xcb_shm_create_segment() failed"));
 }

@@ -15,3 +15,8 @@ QString WindowSystemNames::Needed()
 {
     return QStringLiteral("it needs a browser that can show the page");
 }
+
+bool WindowSystemNames::IsFallbackNotice(const char*, const QString&)
+{
+    return false;
+}

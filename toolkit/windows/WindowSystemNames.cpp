@@ -15,3 +15,8 @@ QString WindowSystemNames::Needed()
 {
     return QStringLiteral("it needs a Windows desktop session");
 }
+
+bool WindowSystemNames::IsFallbackNotice(const char*, const QString&)
+{
+    return false;
+}
