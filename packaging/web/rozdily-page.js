@@ -139,12 +139,18 @@
     },
   });
 
-  // Qt puts its screen where the canvas stands from the body's box, and leaves each window where it
-  // stood in those coordinates when the screen moves: to Qt the body stands where the screen does,
-  // so the screen's origin, where its windows stand, is the same wherever the stage stands.
-  body.getBoundingClientRect = function () {
-    return canvas.getBoundingClientRect();
-  };
+  // Qt measures its screen by the canvas's box as the page shows it, transformed, and puts it where
+  // the canvas stands from the body's box; each window it leaves where it stood in those coordinates
+  // when the screen moves. To Qt the canvas's box is its own, untransformed size where it stands, and
+  // the body stands there too: the screen is the window's size, and its origin, where the window
+  // stands, stays put wherever the stage moves.
+  const shownBox = Element.prototype.getBoundingClientRect;
+  function screenBox() {
+    const box = shownBox.call(canvas);
+    return new DOMRect(box.left, box.top, canvas.offsetWidth, canvas.offsetHeight);
+  }
+  canvas.getBoundingClientRect = screenBox;
+  body.getBoundingClientRect = screenBox;
 
   // On device pixels, so that a window at its own size is drawn pixel for pixel.
   function onDevicePixels(cssPixels) {
@@ -258,7 +264,7 @@
       return;
     event.stopPropagation();
     event.preventDefault();
-    const box = canvas.getBoundingClientRect();
+    const box = shownBox.call(canvas);
     canvas.dispatchEvent(new WheelEvent('wheel', {
       bubbles: true, cancelable: true, composed: true, view: window,
       clientX: box.left + (event.clientX - box.left) / scale, clientY: box.top + (event.clientY - box.top) / scale,
