@@ -152,32 +152,37 @@
   canvas.getBoundingClientRect = screenBox;
   body.getBoundingClientRect = screenBox;
 
-  // On device pixels, so that a window at its own size is drawn pixel for pixel.
-  function onDevicePixels(cssPixels) {
-    const ratio = deviceRatio();
-    return Math.round(cssPixels * ratio) / ratio;
-  }
-
   function fit() {
     if (!windowSize || body.dataset.state !== 'running')
       return;
     const viewport = document.documentElement;
-    const width = windowSize.width;
-    const height = CaptionHeight + windowSize.height;
-    scale = Math.min(1, viewport.clientWidth / width, viewport.clientHeight / height);
-    const left = onDevicePixels((viewport.clientWidth - width * scale) / 2);
-    const top = onDevicePixels((viewport.clientHeight - height * scale) / 2);
-    stage.style.transform = 'translate(' + left + 'px, ' + top + 'px) scale(' + scale + ')';
-    toldRatio = Math.max(LeastRatio, deviceRatio() * scale);
+    const ratio = deviceRatio();
+    // The height keeps two CSS pixels for the rounding of the window's corner below.
+    scale = Math.min(1, viewport.clientWidth / windowSize.width,
+      (viewport.clientHeight - 2) / (CaptionHeight + windowSize.height));
+    toldRatio = Math.max(LeastRatio, ratio * scale);
     canvas.style.width = windowSize.width + 'px';
     canvas.style.height = windowSize.height + 'px';
-    body.dataset.fit = String(scale);
-    // Qt measures its screen again, then the program paints its windows at the ratio Qt now reads.
+    // Qt measures its screen again and sizes the canvas's pixels for the ratio it now reads, then the
+    // program paints its windows at that ratio.
     if (typeof game.qtResizeAllScreens === 'function')
       game.qtResizeAllScreens(null);
     if (typeof game.rozdilyRefitted === 'function')
       game.rozdilyRefitted();
+    // The canvas's pixels, whole numbers, are shown one to a device pixel (at a ratio below one, all
+    // of them over the window's place): each way the scale differs from the fit by less than a pixel.
+    const scaleX = (canvas.width || windowSize.width) * scale / toldRatio / windowSize.width;
+    const scaleY = (canvas.height || windowSize.height) * scale / toldRatio / windowSize.height;
+    // The window's corner on a device pixel, rounded inwards, so that its pixels are not blended
+    // with their neighbours'.
+    const left = Math.floor((viewport.clientWidth - windowSize.width * scaleX) / 2 * ratio) / ratio;
+    const stageHeight = (CaptionHeight + windowSize.height) * scaleY;
+    const windowTop = Math.ceil(((viewport.clientHeight - stageHeight) / 2 + CaptionHeight * scaleY) * ratio) / ratio;
+    stage.style.transform = 'translate(' + left + 'px, ' + (windowTop - CaptionHeight * scaleY) + 'px) scale(' +
+      scaleX + ', ' + scaleY + ')';
+    body.dataset.fit = String(scale);
   }
+
 
   function windowShown(text, width, height) {
     caption.textContent = text;
