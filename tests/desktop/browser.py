@@ -321,9 +321,9 @@ class Backend(desktop.Desktop):
     def caption_box(self):
         """The page's caption above the window: its text and its rectangle as shown, in CSS pixels."""
         return self.evaluate(
-            "(c => ({text: c.textContent, visible: getComputedStyle(c).visibility === 'visible',"
-            " box: (r => [r.left, r.top, r.width, r.height])(Element.prototype.getBoundingClientRect.call(c))}))"
-            "(document.getElementById('caption'))")
+            "(c => c ? {text: c.textContent, visible: getComputedStyle(c).visibility === 'visible',"
+            " box: (r => [r.left, r.top, r.width, r.height])(Element.prototype.getBoundingClientRect.call(c))}"
+            " : {text: null, visible: false, box: [0, 0, 0, 0]})(document.getElementById('caption'))")
 
     def drawn_window(self):
         """The rectangle of the screen, in CSS pixels, that the game's window covers, or None."""
