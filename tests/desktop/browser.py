@@ -12,6 +12,7 @@ import math
 import os
 import struct
 import subprocess
+import time
 import zlib
 
 import desktop
@@ -417,6 +418,22 @@ class Backend(desktop.Desktop):
         for point in points[1:]:
             self.send("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [point]})
         self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def drag(self, path):
+        """One finger moved along path at a player's pace, held still at its end before it lifts: the
+        page pans by as much as the finger moved, with no fling after it."""
+        points = [{"x": x, "y": y, "id": 0} for x, y in path]
+        self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": points[:1]})
+        for point in points[1:] + [points[-1]] * 5:
+            time.sleep(0.03)
+            self.send("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [point]})
+        time.sleep(0.2)
+        self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def pinch(self, factor):
+        """The browser's pinch zoom to factor. Headless Chromium turns neither synthesized touches nor its
+        own synthesized pinch gesture into a zoom: the page scale a pinch leaves is set instead."""
+        self.send("Emulation.setPageScaleFactor", {"pageScaleFactor": factor})
 
     # --- pixels ----------------------------------------------------------------------------------
 
