@@ -8,7 +8,7 @@ from urllib.parse import urlsplit
 from desktop import WAIT, Failure, Setup, expect
 from runner import scenario
 import pixels
-from scenarios import (BUTTON2, CLIENT_SIZE, FIRST, HOT_SPOTS, SECOND, centre, click, compare_areas,
+from scenarios import (BUTTON2, BUTTON2_TEXT, CLIENT_SIZE, FIRST, HOT_SPOTS, SECOND, centre, click, compare_areas,
                        drawings, evaluation_shown, konec, next_picture, on_screen, painted, play_differences, red,
                        shown, shrunk, wait_red)
 
@@ -39,14 +39,19 @@ def title(desk):
 
 
 def told_screen_readers(desk):
-    """What the page tells a screen reader of the game: the canvas's accessible name."""
-    return desk.evaluate("document.getElementById('screen').getAttribute('aria-label')")
+    """What the page tells a screen reader of the shown window: its heading and the names of its
+    controls' mirror; the game's screen itself it names nothing (it is where the keys go)."""
+    return desk.evaluate(
+        "({heading: document.getElementById('caption').textContent,"
+        " screen: document.getElementById('screen').getAttribute('aria-label'),"
+        " editable: document.getElementById('screen').isContentEditable,"
+        " mirrored: document.getElementById('reader').dataset.caption})")
 
 
 @scenario("page", only=ONLY, why_only=WHY)
 def case_page(desk):
-    """The title and the screen readers' name of the canvas name the shown window, and the end page's
-    title the game; the second opens where the first stood; a game played through both windows to Konec asks nothing of another origin
+    """The title, the heading and the screen readers' mirror name the shown window, the game's screen is
+    not editable, and the end page's title names the game; the second opens where the first stood; a game played through both windows to Konec asks nothing of another origin
     and throws no error; the end page's "Hrát znovu" starts the game afresh."""
     desk.start_game()
     for caption in (FIRST, SECOND):
@@ -56,8 +61,9 @@ def case_page(desk):
             second = shown(desk, SECOND).client
             expect(second == first, "the second window opened at %s, the first stood at %s" % (second, first))
         expect(title(desk) == caption, "the page's title is %r with %s shown" % (title(desk), caption))
-        expect(told_screen_readers(desk) == caption, "the canvas is named %r to screen readers with %s shown"
-               % (told_screen_readers(desk), caption))
+        told = {"heading": caption, "screen": None, "editable": False, "mirrored": caption}
+        desk.wait(lambda: told_screen_readers(desk) == told, "the page to tell screen readers of %s as %s, not %s"
+                  % (caption, told, told_screen_readers(desk)))
         play_differences(desk, caption)
     konec(desk)
     expect(title(desk) == "Rozdíly", "the end page's title is %r, not the game's name" % title(desk))
@@ -294,3 +300,43 @@ def case_phone_pinch(desk):
     for name in ("Label11", "Label12"):
         expect(red(desk, FIRST, shrunk(spots[name])) == 0, "a drag in the zoomed page marked " + name)
     whole_in_view(desk, FIRST)
+
+
+def read_names(desk):
+    """The names a screen reader reads in the page: those of the nodes of Chromium's accessibility tree it
+    does not skip, less the texts that only carry their container's name again (a heading's, a button's)
+    and the document itself, whose name is the title."""
+    desk.send("Accessibility.enable")
+    nodes = desk.send("Accessibility.getFullAXTree")["nodes"]
+    by_id = {node["nodeId"]: node for node in nodes}
+
+    def name(node):
+        return node.get("name", {}).get("value") if node else None
+    return Counter(name(node) for node in nodes
+                   if not node.get("ignored") and name(node)
+                   and node.get("role", {}).get("value") not in ("InlineTextBox", "RootWebArea")
+                   and name(by_id.get(node.get("parentId"))) != name(node))
+
+
+@scenario("page-screen-reader-tree", only=ONLY, why_only=WHY)
+def case_screen_reader_tree(desk):
+    """A screen reader reads each window's caption, texts and buttons once, and the window before leaves
+    the accessibility tree once the next is shown; the end page reads its message and its button."""
+    desk.start_game()
+    for caption, gone in ((FIRST, None), (SECOND, FIRST)):
+        if gone:
+            next_picture(desk)
+        expected = {caption, "Hledej", "Hodnocení", BUTTON2_TEXT[caption]}
+
+        def read_once():
+            names = read_names(desk)
+            return names if all(names[name] == 1 for name in expected) and (not gone or not (
+                names[gone] or names[BUTTON2_TEXT[gone]])) else None
+        try:
+            desk.wait(read_once, "each text of %s read once, and nothing of %s" % (caption, gone))
+        except Failure:
+            raise Failure("a screen reader reads %s with %s shown" % (dict(read_names(desk)), caption))
+    konec(desk)
+    desk.wait(lambda: (lambda names: names if names["Hra skončila."] == 1 and names["Hrát znovu"] == 1
+                       and not names[SECOND] and not names["Konec"] else None)(read_names(desk)),
+              "the end page read alone: %s" % dict(read_names(desk)))
