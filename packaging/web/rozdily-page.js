@@ -1,4 +1,4 @@
-// Loads the game into the page and says in Czech where it stands: loading, playing, ended, or why it cannot run.
+// Loads the game into the page, fits its window to the viewport, mirrors it for screen readers, and says in Czech where it stands.
 'use strict';
 
 (function () {
@@ -127,7 +127,11 @@
   // would draw the window into a corner of its backing store. Below that the browser scales the
   // screen down smoothly.
   const LeastRatio = 1;
-  const deviceRatio = Object.getOwnPropertyDescriptor(window, 'devicePixelRatio').get.bind(window);
+  // The browser's own ratio, which the page reads where Qt reads the one it is told. A global's
+  // attributes stand on the window object itself, as the standard has it; an older browser may keep
+  // them on its prototype.
+  const deviceRatio = (Object.getOwnPropertyDescriptor(window, 'devicePixelRatio') ||
+    Object.getOwnPropertyDescriptor(Window.prototype, 'devicePixelRatio')).get.bind(window);
   // The Module object of the running program, with the functions Qt and the program export to it.
   let game = {};
   let windowSize = null; // the shown window's size in its own pixels, once one is shown
@@ -183,7 +187,6 @@
       scaleX + ', ' + scaleY + ')';
     body.dataset.fit = String(scale);
   }
-
 
   function windowShown(text, width, height) {
     caption.textContent = text;
