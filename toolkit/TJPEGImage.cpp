@@ -42,6 +42,13 @@ void TJPEGImage::Draw(QPainter& painter, const QRect& destination)
         return;
     }
     const QPointF at = toDevice.map(QPointF(destination.topLeft()));
+    // Above or left of the device (a scrolled client) between device pixels, the resampling starts
+    // on a pixel that no rounding of this point gives: there Qt draws it, as it would anyway.
+    const auto betweenBefore = [](qreal device) { return device < 0 && device != std::floor(device); };
+    if (betweenBefore(at.x()) || betweenBefore(at.y())) {
+        painter.drawImage(destination.topLeft(), ScaledFor(ratio));
+        return;
+    }
     painter.save();
     painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
     painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())), scaling->devicePixels);

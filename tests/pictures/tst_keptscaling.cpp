@@ -182,6 +182,8 @@ void KeptScalingTest::showsWhatQtWouldDraw_data()
         QTest::newRow(name + " at odd places") << ratio << QPoint(3, 7) << QRegion() << QPoint();
         QTest::newRow(name + " repainted where hot spots are") << ratio << QPoint(1, 1) << hotSpots << QPoint();
         QTest::newRow(name + " through a translated painter") << ratio << QPoint(1, 2) << hotSpots << QPoint(3, 1);
+        // A scrolled client: the drawing starts above and left of the device, between device pixels.
+        QTest::newRow(name + " scrolled up and left") << ratio << QPoint(1, 2) << QRegion() << QPoint(-2, -11);
     }
 }
 
