@@ -15,9 +15,8 @@
 namespace {
 
 // The sizes Windows asks a window's icons for: its small (title bar, taskbar) and large (Alt+Tab)
-// icon at the usual display scales (100 % to 200 %), at the system's own scale whatever it is,
-// and the largest one Explorer draws. Qt hands the window the image of the exact size where the
-// icon has one, and scales none of them.
+// icon at the usual display scales (100 % to 200 %) and at the system's own scale whatever it is.
+// Qt hands the window the image of the exact size where the icon has one, and scales none.
 std::vector<int> ShellIconSizes()
 {
     std::vector<int> sizes;
@@ -27,7 +26,6 @@ std::vector<int> ShellIconSizes()
     }
     sizes.push_back(GetSystemMetrics(SM_CXSMICON));
     sizes.push_back(GetSystemMetrics(SM_CXICON));
-    sizes.push_back(256);
     std::sort(sizes.begin(), sizes.end());
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     return sizes;
@@ -38,8 +36,8 @@ std::vector<int> ShellIconSizes()
 // that size. Null when the executable has no such icon.
 QPixmap ExecutableIcon(const wchar_t* name, int size)
 {
-    const auto icon = static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    const auto icon
+        = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
     if (!icon)
         return {};
     const QImage image = QImage::fromHICON(icon);
