@@ -11,6 +11,8 @@ ApplicationIdentity GameIdentity()
     identity.desktopFileName = QStringLiteral("cz.rozdily.Rozdily");
     // MAINICON as plain pixels, made from the .ico at build time: setting it reads no image file.
     identity.icon = QStringLiteral(":/pictures/MAINICON.pixels");
+    // The Windows executable's own icon, whose every image the shell's sizes are drawn from.
+    identity.nativeIcon = QStringLiteral("MAINICON");
     // The Tahoma-metric faces embedded at build time, which give the labels their stored widths.
     const QDir fonts(QStringLiteral(":/fonts"));
     for (const QString& file : fonts.entryList(QDir::Files))

@@ -12,8 +12,12 @@ struct ApplicationIdentity {
     // windows to that entry by it. Empty: none is set.
     QString desktopFileName;
     // The application icon as plain pixels (IconPixels.h), a resource path (":/..."), shown by
-    // every window and the taskbar entry.
+    // every window and the taskbar entry where the platform has no icon of its own for the program.
     QString icon;
+    // The name of the executable's own icon resource, where the platform keeps one (Windows): the
+    // windows then show its images, each at the size the shell asks for. Empty, or not found in
+    // the executable: the pixels above.
+    QString nativeIcon;
     // Font faces embedded in the program (resource paths), registered once by Initialize.
     QStringList fonts;
 };

@@ -1,7 +1,7 @@
 // The program's application object: makes and owns the windows, runs the message loop and ends the program.
 #include "TApplication.h"
 
-#include "IconPixels.h"
+#include "ApplicationIcon.h"
 #include "MessageLoop.h"
 #include "PrivateFontSet.h"
 #include "ProgramEnd.h"
@@ -42,8 +42,8 @@ TApplication::TApplication(int& argc, char** argv, ApplicationIdentity identity)
     setQuitOnLastWindowClosed(false);
     if (!identity.desktopFileName.isEmpty())
         setDesktopFileName(identity.desktopFileName);
-    if (!identity.icon.isEmpty())
-        setWindowIcon(IconFromPixels(ReadResource(identity.icon)));
+    if (const QIcon icon = ApplicationIcon(identity); !icon.isNull())
+        setWindowIcon(icon);
     InstallToolkitAccessibility();
     WidgetStyle::Install(*this);
     // Desktop shutdown, logout and termination signals end the program without a question.
