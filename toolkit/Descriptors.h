@@ -19,6 +19,8 @@ void Close(int descriptor) noexcept;
 int Of(std::FILE* stream) noexcept;
 // Writes all of text, going on after short writes; false where the descriptor takes no more.
 bool WriteAll(int descriptor, const char* text, std::size_t length) noexcept;
+// Writes what the descriptor takes at once, up to length bytes: how many; 0 or less where it takes none.
+long WriteSome(int descriptor, const char* text, std::size_t length) noexcept;
 // Reads what is there, up to length bytes, without waiting; 0 where nothing is (or can be) read.
 std::size_t ReadSome(int descriptor, char* text, std::size_t length) noexcept;
 

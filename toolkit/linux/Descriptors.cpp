@@ -25,16 +25,9 @@ int Descriptors::Of(std::FILE* stream) noexcept
     return ::fileno(stream);
 }
 
-bool Descriptors::WriteAll(int descriptor, const char* text, std::size_t length) noexcept
+long Descriptors::WriteSome(int descriptor, const char* text, std::size_t length) noexcept
 {
-    while (length > 0) {
-        const ssize_t written = ::write(descriptor, text, length);
-        if (written <= 0)
-            return false;
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return static_cast<long>(::write(descriptor, text, length));
 }
 
 std::size_t Descriptors::ReadSome(int descriptor, char* text, std::size_t length) noexcept

@@ -24,18 +24,10 @@ int Descriptors::Of(std::FILE* stream) noexcept
     return ::_fileno(stream);
 }
 
-bool Descriptors::WriteAll(int descriptor, const char* text, std::size_t length) noexcept
+long Descriptors::WriteSome(int descriptor, const char* text, std::size_t length) noexcept
 {
-    while (length > 0) {
-        // The runtime's count is an unsigned int: a longer text goes in parts.
-        const unsigned part = length > 0x40000000u ? 0x40000000u : static_cast<unsigned>(length);
-        const int written = ::_write(descriptor, text, part);
-        if (written <= 0)
-            return false;
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
+    // The runtime's count is an unsigned int: a longer text goes in parts.
+    return ::_write(descriptor, text, length > 0x40000000u ? 0x40000000u : static_cast<unsigned>(length));
 }
 
 std::size_t Descriptors::ReadSome(int descriptor, char* text, std::size_t length) noexcept
