@@ -79,6 +79,12 @@ def main():
         name, _, source = pair.partition('=')
         with open(source, 'rb') as file:
             files[name] = file.read()
+    # The loader tells the share of the program received by the program's own size.
+    if 'rozdily.wasm' in files:
+        size = str(len(files['rozdily.wasm'])).encode()
+        for name in files:
+            if name.endswith('.js'):
+                files[name] = files[name].replace(b'@PROGRAM_BYTES@', size)
     changed = [name for name, data in files.items() if place_with_copies(args, name, data)]
 
     # The worker keeps every file the browser asks for (never the copies, which the server sends in

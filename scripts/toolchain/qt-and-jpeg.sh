@@ -10,18 +10,18 @@ recipe_label=qt${qt_version%%[+-]*}-jpeg${jpeg_upstream%%-*}
 declare -A recipe_sources=([qtbase]="qt6-base=$qt_version" [libjpeg-turbo]="libjpeg-turbo=$jpeg_version")
 
 # Qt's features: everything the game and its tests do not use is off, which keeps the program small
-# and the build short: besides the modules and widgets, the file dialog and its completer, MIME types with their XML reader, style sheets and their CSS parser, the tray
-# icon, the desktop services, "What's this?", widget effects, animated images, PPM and XBM images,
-# and painting in 16 bits per channel or floating point (the game paints 8-bit images only). A
-# recipe sets qt_platform_off, the features its platform also does without, before it sources
-# this file.
+# and the build short: besides the modules and widgets, the file dialog and its completer, style
+# sheets and their CSS parser, the tray icon, the desktop services, "What's this?", widget effects,
+# animated images, PPM and XBM images, and painting in 16 bits per channel or floating point (the
+# game paints 8-bit images only). A recipe sets qt_platform_off, the features its platform also
+# does without, before it sources this file.
 qt_features_off=(
   sql network dbus printsupport concurrent xml vulkan zstd icu tabletevent
   graphicsview textmarkdownreader textmarkdownwriter textodfwriter pdf
   mdiarea dockwidget calendarwidget colordialog fontdialog wizard undocommand gif jpeg
   sharedmemory systemsemaphore lcdnumber dial splashscreen toolbox columnview datetimeedit
   fscompleter filesystemwatcher
-  filedialog completer mimetype xmlstream cssparser style_stylesheet
+  filedialog completer cssparser style_stylesheet
   systemtrayicon desktopservices whatsthis effects movie imageformat_ppm imageformat_xbm
   raster_64bit raster_fp
 )
