@@ -8,15 +8,19 @@
     return;
   const body = document.body;
 
-  // Registered once the program runs or the page has failed: its files are then in the browser's
-  // cache, from which the worker takes them instead of downloading them a second time.
-  function started() {
-    return body.dataset.state !== undefined && body.dataset.state !== 'loading';
+  // Registered once the program runs: its files are then in the browser's cache, from which the
+  // worker takes them instead of downloading them a second time. A page that cannot run the game
+  // keeps nothing (a browser without WebGL would download the program for nothing), but lets a
+  // newer build already installed take over, so that "Načíst znovu" loads that one.
+  function state() {
+    return body.dataset.state;
   }
 
   // A newer build's worker, installed beside the one that served this page, takes over once this
   // page asks for no more files, so that the next visit is of the new build whole.
   function takeOverWhenInstalled(registration) {
+    if (!registration)
+      return;
     function offer() {
       if (registration.waiting)
         registration.waiting.postMessage('take-over');
@@ -24,25 +28,27 @@
     offer();
     registration.addEventListener('updatefound', function () {
       const worker = registration.installing;
-      worker.addEventListener('statechange', offer);
+      if (worker)
+        worker.addEventListener('statechange', offer);
     });
   }
 
-  function register() {
-    navigator.serviceWorker.register('rozdily-service-worker.js').then(takeOverWhenInstalled, function (error) {
-      console.warn('Hru Rozdíly nelze uložit pro hraní bez připojení:', error);
-    });
-  }
-
-  if (started()) {
-    register();
-    return;
-  }
-  const observer = new MutationObserver(function () {
-    if (started()) {
-      observer.disconnect();
-      register();
+  let done = false;
+  function onState() {
+    if (done)
+      return;
+    if (state() === 'running' || state() === 'ended') {
+      done = true;
+      navigator.serviceWorker.register('rozdily-service-worker.js').then(takeOverWhenInstalled, function (error) {
+        console.warn('Hru Rozdíly nelze uložit pro hraní bez připojení:', error);
+      });
+    } else if (state() === 'failed') {
+      done = true;
+      navigator.serviceWorker.getRegistration().then(takeOverWhenInstalled);
     }
-  });
+  }
+
+  const observer = new MutationObserver(onState);
   observer.observe(body, {attributes: true, attributeFilter: ['data-state']});
+  onState();
 })();

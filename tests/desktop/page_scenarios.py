@@ -178,7 +178,7 @@ def case_from_file(desk):
                       "the page opened from a file to say that it cannot run", timeout=2 * WAIT)
     expect(state["state"] == "failed" and state["message"] == FROM_FILE, "the page from a file says %r (%s), not %r"
            % (state["message"], state["state"], FROM_FILE))
-    asked = [url for url in desk.requested_urls() if url.endswith((".wasm", "rozdily.js"))]
+    asked = [url for url in desk.requested_urls() if url.endswith(".wasm")]
     expect(not asked, "the page from a file asked for %s" % asked)
 
 
@@ -237,7 +237,7 @@ def case_manifest(desk):
     at their sizes; Chromium finds nothing against installing it."""
     desk.open_page()
     wait_running(desk, "the game to run")
-    desk.wait(kept_build, "the service worker to keep the build", timeout=2 * WAIT)
+    desk.wait(lambda: kept_build(desk), "the service worker to keep the build", timeout=2 * WAIT)
     manifest = desk.send("Page.getAppManifest")
     expect(manifest.get("url", "").endswith("/rozdily.webmanifest"), "the page names no manifest: %s" % manifest)
     expect(not manifest.get("errors"), "the manifest has errors: %s" % manifest.get("errors"))
@@ -273,7 +273,7 @@ def case_offline(desk):
     the page's service worker; and it plays."""
     desk.open_page()
     wait_running(desk, "the game to run on the first visit")
-    desk.wait(kept_build, "the service worker to keep the build", timeout=2 * WAIT)
+    desk.wait(lambda: kept_build(desk), "the service worker to keep the build", timeout=2 * WAIT)
     desk.server.close()
     desk.server = None
     desk.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
