@@ -66,6 +66,8 @@
       return;
     body.dataset.exitStatus = String(status);
     retireScreen();
+    // The game has ended: the title no longer names a window of it.
+    document.title = 'Rozdíly';
     if (status === 0)
       show('ended', Texts.ended, '', Texts.playAgain);
     else
@@ -110,12 +112,188 @@
       messageAction.focus();
   });
 
+  // --- The fit: the shown window whole in the viewport ---------------------------------------------
+  // Qt for the page makes its screen as large as the canvas's CSS box, and draws into it at the
+  // window's device pixel ratio (times the pinch zoom's scale, where that is below 1). The screen is
+  // therefore made the shown window's size, and the stage (caption and screen) is scaled by a CSS
+  // transform to fit the viewport; Qt is told the ratio of device pixels to the window's own pixels
+  // that this gives, so that it draws its text for the pixels the player sees. A mouse event's
+  // offsetX and offsetY, which Qt reads, are in the canvas's own untransformed pixels.
+  const stage = document.getElementById('stage');
+  const caption = document.getElementById('caption');
+  const CaptionHeight = 36; // CSS pixels, as rozdily-page.css makes it
+  // Qt's painter draws nothing finer than one device pixel per pixel of the window: told less, it
+  // would draw the window into a corner of its backing store. Below that the browser scales the
+  // screen down smoothly.
+  const LeastRatio = 1;
+  const deviceRatio = Object.getOwnPropertyDescriptor(window, 'devicePixelRatio').get.bind(window);
+  // The Module object of the running program, with the functions Qt and the program export to it.
+  let game = {};
+  let windowSize = null; // the shown window's size in its own pixels, once one is shown
+  let scale = 1;         // CSS pixels a pixel of the window takes
+  let toldRatio = 1;     // what Qt reads as the device pixel ratio
+  Object.defineProperty(window, 'devicePixelRatio', {
+    configurable: true,
+    get: function () {
+      return toldRatio;
+    },
+  });
+
+  // Qt measures its screen by the canvas's box as the page shows it, transformed, and puts it where
+  // the canvas stands from the body's box; each window it leaves where it stood in those coordinates
+  // when the screen moves. To Qt the canvas's box is its own, untransformed size where it stands, and
+  // the body stands there too: the screen is the window's size, and its origin, where the window
+  // stands, stays put wherever the stage moves.
+  const shownBox = Element.prototype.getBoundingClientRect;
+  function screenBox() {
+    const box = shownBox.call(canvas);
+    return new DOMRect(box.left, box.top, canvas.offsetWidth, canvas.offsetHeight);
+  }
+  canvas.getBoundingClientRect = screenBox;
+  body.getBoundingClientRect = screenBox;
+
+  function fit() {
+    if (!windowSize || body.dataset.state !== 'running')
+      return;
+    const viewport = document.documentElement;
+    const ratio = deviceRatio();
+    // The height keeps two CSS pixels for the rounding of the window's corner below.
+    scale = Math.min(1, viewport.clientWidth / windowSize.width,
+      (viewport.clientHeight - 2) / (CaptionHeight + windowSize.height));
+    toldRatio = Math.max(LeastRatio, ratio * scale);
+    canvas.style.width = windowSize.width + 'px';
+    canvas.style.height = windowSize.height + 'px';
+    // Qt measures its screen again and sizes the canvas's pixels for the ratio it now reads, then the
+    // program paints its windows at that ratio.
+    if (typeof game.qtResizeAllScreens === 'function')
+      game.qtResizeAllScreens(null);
+    if (typeof game.rozdilyRefitted === 'function')
+      game.rozdilyRefitted();
+    // The canvas's pixels, whole numbers, are shown one to a device pixel (at a ratio below one, all
+    // of them over the window's place): each way the scale differs from the fit by less than a pixel.
+    const scaleX = (canvas.width || windowSize.width) * scale / toldRatio / windowSize.width;
+    const scaleY = (canvas.height || windowSize.height) * scale / toldRatio / windowSize.height;
+    // The window's corner on a device pixel, rounded inwards, so that its pixels are not blended
+    // with their neighbours'.
+    const left = Math.floor((viewport.clientWidth - windowSize.width * scaleX) / 2 * ratio) / ratio;
+    const stageHeight = (CaptionHeight + windowSize.height) * scaleY;
+    const windowTop = Math.ceil(((viewport.clientHeight - stageHeight) / 2 + CaptionHeight * scaleY) * ratio) / ratio;
+    stage.style.transform = 'translate(' + left + 'px, ' + (windowTop - CaptionHeight * scaleY) + 'px) scale(' +
+      scaleX + ', ' + scaleY + ')';
+    body.dataset.fit = String(scale);
+  }
+
+
+  function windowShown(text, width, height) {
+    caption.textContent = text;
+    if (width > 0 && height > 0 && (!windowSize || windowSize.width !== width || windowSize.height !== height)) {
+      windowSize = { width: width, height: height };
+      // Once the program has finished showing the window, before the browser draws it.
+      queueMicrotask(fit);
+    }
+  }
+
+  window.addEventListener('resize', fit);
+  // Turning a device resizes the viewport too, but not in every browser at once.
+  if (window.screen && window.screen.orientation)
+    window.screen.orientation.addEventListener('change', fit);
+  // A zoom changes the device pixel ratio: it is watched at the ratio of the moment.
+  function watchRatio() {
+    const query = window.matchMedia('(resolution: ' + deviceRatio() + 'dppx)');
+    query.addEventListener('change', function () {
+      fit();
+      watchRatio();
+    }, { once: true });
+  }
+  watchRatio();
+
+  // --- Touch: a tap is a click; the browser's own pinch zoom and panning stay --------------------
+  // Qt for the page would take every touch as its own (and keep the browser from zooming and
+  // panning); it reads a touch's place from its client coordinates, which the scaled stage does not
+  // match. The page therefore keeps touches from Qt and gives it a tap as a click of the mouse,
+  // where a drag, a pinch or a second finger pan and zoom the page.
+  const TapSlop = 10; // CSS pixels a finger may wander in a tap
+  let tap = null;
+  function keepFromQt(event) {
+    if (event.target === canvas)
+      event.stopPropagation();
+  }
+  window.addEventListener('touchstart', function (event) {
+    keepFromQt(event);
+    if (event.target !== canvas)
+      return;
+    const touch = event.changedTouches[0];
+    tap = event.touches.length === 1 ? { x: touch.clientX, y: touch.clientY, id: touch.identifier } : null;
+  }, { capture: true, passive: true });
+  window.addEventListener('touchmove', function (event) {
+    keepFromQt(event);
+    if (!tap)
+      return;
+    for (const touch of event.changedTouches)
+      if (touch.identifier === tap.id && Math.hypot(touch.clientX - tap.x, touch.clientY - tap.y) > TapSlop)
+        tap = null;
+    if (event.touches.length > 1)
+      tap = null;
+  }, { capture: true, passive: true });
+  window.addEventListener('touchcancel', function (event) {
+    keepFromQt(event);
+    tap = null;
+  }, { capture: true, passive: true });
+  window.addEventListener('touchend', function (event) {
+    keepFromQt(event);
+    if (!tap || event.target !== canvas || event.touches.length !== 0)
+      return;
+    const where = tap;
+    tap = null;
+    // The browser would follow the tap with mouse events and a click of its own, which Qt does
+    // not read; the page's own click is the one.
+    event.preventDefault();
+    clickAt(where.x, where.y);
+  }, { capture: true, passive: false });
+  // Qt reads the mouse from pointer events of the mouse; the browser's own ones of a finger it leaves.
+  const TapPointer = 1;
+  function clickAt(clientX, clientY) {
+    for (const type of ['pointermove', 'pointerdown', 'pointerup']) {
+      canvas.dispatchEvent(new PointerEvent(type, {
+        bubbles: true, cancelable: true, composed: true, view: window,
+        clientX: clientX, clientY: clientY, screenX: clientX, screenY: clientY,
+        pointerId: TapPointer, pointerType: 'mouse', isPrimary: true,
+        button: type === 'pointermove' ? -1 : 0, buttons: type === 'pointerdown' ? 1 : 0,
+      }));
+    }
+  }
+
+  // The wheel: Qt reads its place from the client coordinates, which are the stage's scaled ones.
+  window.addEventListener('wheel', function (event) {
+    if (event.target !== canvas || scale === 1 || !event.isTrusted)
+      return;
+    event.stopPropagation();
+    event.preventDefault();
+    const box = shownBox.call(canvas);
+    canvas.dispatchEvent(new WheelEvent('wheel', {
+      bubbles: true, cancelable: true, composed: true, view: window,
+      clientX: box.left + (event.clientX - box.left) / scale, clientY: box.top + (event.clientY - box.top) / scale,
+      screenX: event.screenX, screenY: event.screenY, deltaX: event.deltaX, deltaY: event.deltaY,
+      deltaZ: event.deltaZ, deltaMode: event.deltaMode, ctrlKey: event.ctrlKey, shiftKey: event.shiftKey,
+      altKey: event.altKey, metaKey: event.metaKey, buttons: event.buttons,
+    }));
+  }, { capture: true, passive: false });
+
+  // Qt makes its screen editable (for the clipboard, which the game does not use): a phone would
+  // open its keyboard on every tap, and a screen reader would read the game as a text field. The
+  // screen takes the keyboard as a focusable element all the same.
+  function plainScreen() {
+    canvas.removeAttribute('contenteditable');
+    canvas.setAttribute('inputmode', 'none');
+    canvas.tabIndex = 0;
+  }
+
   function start() {
     if (typeof window.createQtAppInstance !== 'function') {
       failure('rozdily.js');
       return;
     }
-    window.createQtAppInstance({
+    game = {
       qtContainerElements: [canvas],
       // The program's name, as its file is named: its title, which captions its error box.
       thisProgram: 'rozdily',
@@ -135,18 +313,22 @@
         ended(status);
         throw toThrow;
       },
-      rozdilyWindowShown: function (caption) {
-        document.title = caption;
+      rozdilyWindowShown: function (text, width, height) {
+        document.title = text;
         // Qt 6.4 tells screen readers nothing of what it draws in a page: they hear the caption.
-        canvas.setAttribute('aria-label', caption);
+        canvas.setAttribute('aria-label', text);
         if (body.dataset.state === 'loading') {
+          plainScreen();
           show('running', '', '', null);
+        }
+        windowShown(text, width, height);
+        if (document.activeElement !== canvas && !errorBox.open)
           // The keys go to the game's screen from the start, as to a desktop window that opens active.
           canvas.focus();
-        }
       },
       rozdilyErrorBox: showErrorBox,
-    }).catch(failure);
+    };
+    window.createQtAppInstance(game).catch(failure);
   }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {

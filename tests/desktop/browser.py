@@ -1,12 +1,14 @@
 """The browser: the page of build-web/ served from localhost (page_server.py) in a headless Chromium,
-driven over the DevTools protocol (cdp.py). Desktop units are the page's CSS pixels, which are the
-game's layout pixels at every device pixel ratio; grabs are the page's device pixels.
+driven over the DevTools protocol (cdp.py). Desktop units are the page's CSS pixels; the page scales
+the shown window to fit its viewport, so a layout pixel of the game takes the page's fit (1 where the
+window fits whole) of them; grabs are the page's device pixels.
 
 The page draws every window of the game into one canvas with no frame around it, over a screen of
-the colour Qt clears it with: a window is the rectangle of the screenshot that is not that colour,
-and its caption is the page's title."""
+the colour Qt clears it with, below the window's caption: a window is the rectangle of the screenshot
+below the caption that is not that colour, and its caption is the page's title."""
 
 import base64
+import math
 import os
 import struct
 import subprocess
@@ -15,8 +17,7 @@ import zlib
 import desktop
 from desktop import WAIT, Failure, Image, Unable, Window
 
-PLAIN = (1280, 800)        # CSS pixels: the whole window fits
-WINDOW_HEIGHT = 735        # CSS pixels: the game's window, which has no frame in a page
+PLAIN = (1280, 800)        # CSS pixels: the whole window fits, with its caption above it, at one CSS pixel a pixel
 SCREEN_COLOUR = 0x33       # the grey Qt clears the page's screen with, in each channel
 BUTTONS = {desktop.LEFT: "left", desktop.MIDDLE: "middle", desktop.RIGHT: "right"}
 BUTTON_BITS = {"left": 1, "right": 2, "middle": 4}
@@ -94,8 +95,7 @@ class Backend(desktop.Desktop):
 
     NAME = "browser"
     FRAMES = desktop.FRAMES_NONE
-    CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.EXACT_GRAB, desktop.WORK_AREA,
-                              desktop.CLIENT_LOG})
+    CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.EXACT_GRAB, desktop.CLIENT_LOG})
     CANNOT = {
         desktop.CLOSE_BOX: "a page's window has no close box: the browser's tab is its frame, and closing the tab "
                            "ends the page with no exit status for anyone to read",
@@ -104,7 +104,9 @@ class Backend(desktop.Desktop):
         desktop.SIGNALS: "the game in a page is no process of its own: nothing can send it a signal",
         desktop.SESSION_END: "a page has no desktop session to log out of",
         desktop.CLOSE_KEY: "Alt+F4 closes the browser's window, not the page's: the page never sees it",
-        desktop.RESIZE: "a page's window has no border to drag; a viewport smaller than the window is small-screen",
+        desktop.RESIZE: "a page's window has no border to drag; the page's fit cases resize the viewport",
+        desktop.WORK_AREA: "a page scales a window larger than its viewport down to fit, whole: nothing is cut to a "
+                           "work area and nothing scrolls (the page's fit cases)",
         desktop.SCREENS: "the page is one viewport: the browser's window stands on one screen",
         desktop.FONT_CONFIG: "the page reads no font configuration: its faces are the ones the program embeds",
         desktop.XFT_DPI: "a browser gives the page its device pixel ratio, played by the scale cases; Xft.dpi is "
@@ -129,13 +131,9 @@ class Backend(desktop.Desktop):
         self.folder = args.executable
         if not self.folder or not os.path.isfile(os.path.join(self.folder, "index.html")):
             raise Failure("no page in %s: ./make-web makes build-web/" % self.folder)
-        # The screen the game sees is the viewport, which a page's window, without frame or panel,
-        # fills alone.
         self.viewport = tuple(setup.screen) if setup.screen else PLAIN
-        if setup.screen and setup.screen[1] >= WINDOW_HEIGHT:
-            raise Unable("a viewport %d high holds the whole window, which has no frame in a page: nothing of it "
-                         "is cut short" % setup.screen[1])
         self.scale = setup.scale
+        self.mobile = False   # a phone's or a tablet's browser: the page laid out for it, a click played as a tap
         self.server = None
         self.chromium = None
         self.flags = None   # what Chromium was started with: its flags and its script
@@ -162,13 +160,36 @@ class Backend(desktop.Desktop):
         self.chromium.attach_to_page()
         for domain in ("Page", "Runtime", "Network", "Log"):
             self.send(domain + ".enable")
-        self.send("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": self.scale, "mobile": False})
+        self._emulate()
         # A browser's window in front has the focus; headless, the page is told it has.
         self.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
         self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
         if script:
             self.send("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+
+    def _emulate(self):
+        width, height = self.viewport
+        self.send("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": self.scale, "mobile": self.mobile,
+            "screenOrientation": {"type": "portraitPrimary" if height >= width else "landscapePrimary",
+                                  "angle": 0 if height >= width else 90}})
+
+    def set_viewport(self, viewport, mobile=None):
+        """The browser's viewport (CSS pixels) from now on: a window resized, a device turned; mobile
+        makes it a phone's or a tablet's browser, whose player taps."""
+        self.viewport = tuple(viewport)
+        if mobile is not None:
+            self.mobile = mobile
+        if self.chromium:
+            self._emulate()
+
+    def fit(self):
+        """The page's fit: CSS pixels a layout pixel of the shown window takes (1.0 before a window shows)."""
+        return float(self.evaluate("document.body.dataset.fit || '1'"))
+
+    @property
+    def ratio(self):
+        return self.fit()
 
     def open_page(self, flags=(), script=None, damaged=(), missing=()):
         """Serves the page (names in damaged served damaged, in missing not at all) and loads it, in a
@@ -297,12 +318,22 @@ class Backend(desktop.Desktop):
         return [Window(caption=state["title"], frame=client, client=client, active=state["focused"],
                        minimised=False)]
 
+    def caption_box(self):
+        """The page's caption above the window: its text and its rectangle as shown, in CSS pixels."""
+        return self.evaluate(
+            "(c => c ? {text: c.textContent, visible: getComputedStyle(c).visibility === 'visible',"
+            " box: (r => [r.left, r.top, r.width, r.height])(Element.prototype.getBoundingClientRect.call(c))}"
+            " : {text: null, visible: false, box: [0, 0, 0, 0]})(document.getElementById('caption'))")
+
     def drawn_window(self):
         """The rectangle of the screen, in CSS pixels, that the game's window covers, or None."""
         shot = self.screenshot()
         stride = shot.width * 3
         screen_row = bytes([SCREEN_COLOUR]) * stride
-        rows = [y for y in range(shot.height) if shot.rgb[y * stride:(y + 1) * stride] != screen_row]
+        # The caption is the page's own, drawn above the window.
+        _, top, _, height = self.caption_box()["box"]
+        below_caption = max(0, int(round((top + height) * self.scale)))
+        rows = [y for y in range(below_caption, shot.height) if shot.rgb[y * stride:(y + 1) * stride] != screen_row]
         if not rows:
             return None
         left, right = stride, 0
@@ -311,7 +342,11 @@ class Backend(desktop.Desktop):
             left = min(left, stride - len(row.lstrip(screen_row[:1])))
             right = max(right, len(row.rstrip(screen_row[:1])))
         device_rect = (left // 3, rows[0], (right + 2) // 3 - left // 3, rows[-1] + 1 - rows[0])
-        return tuple(int(round(side / self.scale)) for side in device_rect)
+        # The page puts the window's corner on a device pixel, which at a fractional ratio lies between
+        # CSS pixels. Qt draws a window into the whole device pixels its size takes, rounded down: it
+        # is as many CSS pixels as that rounding leaves less than one short of.
+        x, y, width, height = (side / self.scale for side in device_rect)
+        return (round(x, 4), round(y, 4), math.ceil(width - 0.01), math.ceil(height - 0.01))
 
     def work_area(self, window):
         return (0, 0) + self.viewport
@@ -335,6 +370,10 @@ class Backend(desktop.Desktop):
         self._mouse("mouseMoved", x, y)
 
     def click(self, x, y, button=desktop.LEFT, count=1):
+        if self.mobile and button == desktop.LEFT and count == 1:
+            # A phone's player taps where a desktop's clicks.
+            self.touch([(x, y)])
+            return
         name = BUTTONS[button]
         self._mouse("mouseMoved", x, y)
         self._mouse("mousePressed", x, y, name, count, BUTTON_BITS[name])
@@ -383,6 +422,13 @@ class Backend(desktop.Desktop):
 
     def grab(self, rect):
         left, top, width, height = rect
-        if left < 0 or top < 0 or left + width > self.viewport[0] or top + height > self.viewport[1]:
+        if left < 0 or top < 0 or left + width > self.viewport[0] + 0.01 or top + height > self.viewport[1] + 0.01:
             raise Failure("the rectangle %s is not in the %d x %d viewport" % ((rect,) + self.viewport))
-        return self.screenshot(rect)
+        if all(float(side).is_integer() for side in rect):
+            return self.screenshot(rect)
+        # Chromium draws a clip that starts between CSS pixels shifted by that fraction, resampled:
+        # the device pixels are cut from the whole viewport's instead.
+        shot = self.screenshot()
+        x, y = int(round(left * self.scale)), int(round(top * self.scale))
+        return shot.crop(x, y, min(shot.width - x, int(round(width * self.scale))),
+                         min(shot.height - y, int(round(height * self.scale))))

@@ -3,8 +3,6 @@ of itself (its title, its end, its progress, its messages when it cannot run), w
 from its manifest, played offline, a new build replacing the old one whole) and what it must never do
 (ask another origin for anything, throw)."""
 
-import base64
-import hashlib
 import json
 import os
 import re
@@ -16,9 +14,11 @@ import time
 from collections import Counter
 from urllib.parse import urlsplit
 
-from desktop import WAIT, Failure, expect
+from desktop import WAIT, Failure, Setup, expect
 from runner import scenario
-from scenarios import BUTTON2, FIRST, SECOND, centre, click, konec, next_picture, painted, play_differences, shown
+import pixels
+from scenarios import (BUTTON2, CLIENT_SIZE, FIRST, SECOND, centre, click, compare_areas,
+                       drawings, evaluation_shown, konec, next_picture, painted, play_differences, shown)
 
 ONLY = {"browser"}
 WHY = "a case of the browser page itself"
@@ -366,3 +366,121 @@ def case_progress(desk):
     expect(texts and all(PROGRESS_TEXT.match(text or "") for text in texts),
            "the bytes are not told as in \"1,2 z 3,8 MB\": %s" % texts)
     expect(any(text == STARTING for text, _, _ in log), "the page never said %r: %s" % (STARTING, log[-5:]))
+
+
+# --- the shown window whole in the viewport, on every screen ---------------------------------------------
+
+CAPTION_GAP = 1   # CSS pixels the window's place may be off its ideal one, by the page's rounding to device pixels
+FILL_GAP = 3      # CSS pixels a scaled window may leave free beside it, for that rounding
+
+# The screens players bring (the viewport in CSS pixels and the device pixel ratio), whether their browser
+# is a phone's or a tablet's (tapped, not clicked), and the viewport they turn or resize to after the
+# first window's differences are found (None: they keep it).
+SCREENS = {
+    "phone-portrait": ((390, 844), 3, True, None),
+    "phone-landscape": ((844, 390), 3, True, None),
+    "phone-turned": ((390, 844), 3, True, (844, 390)),
+    "tablet-portrait": ((820, 1180), 2, True, None),
+    "tablet-turned": ((1180, 820), 2, True, (820, 1180)),
+    # A 1366 x 768 laptop's viewport, its browser's bars taken, at 100 %, then zoomed out to 80 and 50 %.
+    "laptop-short": ((1366, 657), 1, False, None),
+    "laptop-zoomed-out-80": ((1708, 821), 0.8, False, None),
+    "laptop-zoomed-out-50": ((2732, 1314), 0.5, False, None),
+    # A 1280 x 800 viewport zoomed in to 200 %, past the point where the window fits.
+    "zoomed-in-200": ((640, 400), 2, False, None),
+    "resized": ((700, 500), 1, False, (1280, 800)),
+}
+
+
+def whole_in_view(desk, caption):
+    """The shown window once the page has fitted it to the viewport: whole, centred, as large as the
+    viewport lets it be up to one CSS pixel a pixel, its shape kept, its caption shown above it; returns
+    the page's fit."""
+    width, height = desk.viewport
+
+    def fitted_window():
+        window = desk.window(caption)
+        if not window:
+            return None
+        left, top, w, h = window.client
+        # One CSS pixel a pixel where the viewport holds the window and its caption, else as large as it holds.
+        fit = desk.fit()
+        if abs(w - CLIENT_SIZE[0] * fit) > 1.5 or abs(h - CLIENT_SIZE[1] * fit) > 1.5:
+            return None
+        return window, fit
+    try:
+        window, fit = desk.wait(fitted_window, "%s to be fitted to the %d x %d viewport" % (caption, width, height))
+    except Failure:
+        window = desk.window(caption)
+        raise Failure("%s in the %d x %d viewport is %s, at the page's fit %g" % (
+            caption, width, height, window and window.client, desk.fit()))
+    left, top, w, h = window.client
+    label = desk.caption_box()
+    cap_left, cap_top, cap_width, cap_height = label["box"]
+    print("measured: %s in %d x %d at ratio %g: fit %.4f, window %s, caption at %s" % (
+        caption, width, height, desk.scale, fit, window.client, [round(v, 1) for v in label["box"]]))
+    expect(left >= 0 and cap_top >= -0.01 and left + w <= width and top + h <= height,
+           "%s %s or its caption at %s lies outside the %d x %d viewport" % (
+               caption, window.client, label["box"], width, height))
+    expect(fit <= 1, "%s is enlarged past its own size: fit %g" % (caption, fit))
+    stage_height = top + h - cap_top
+    expect(fit == 1 or abs(w - width) <= FILL_GAP or abs(stage_height - height) <= FILL_GAP,
+           "%s is scaled by %g and still leaves room on both sides: %s with its caption from %.1f in %d x %d" % (
+               caption, fit, window.client, cap_top, width, height))
+    expect(abs(left - (width - left - w)) <= 2 * CAPTION_GAP + 1 and abs(cap_top - (height - top - h)) <= 2 * CAPTION_GAP + 1,
+           "%s %s with its caption from %.1f is not centred in %d x %d" % (caption, window.client, cap_top, width, height))
+    expect(label["text"] == caption and label["visible"], "the page's caption says %r (shown: %s) above %s" % (
+        label["text"], label["visible"], caption))
+    expect(cap_top + cap_height <= top + CAPTION_GAP and abs(cap_left - left) <= CAPTION_GAP + 1
+           and abs(cap_width - w) <= CAPTION_GAP + 1,
+           "the caption at %s does not stand over the window %s" % (label["box"], window.client))
+    scroll = desk.evaluate("[document.scrollingElement.scrollTop, document.scrollingElement.scrollLeft]")
+    expect(scroll == [0, 0], "the page scrolled to %s" % scroll)
+    return fit
+
+
+def check_pixels(desk, caption, fit):
+    """At one device pixel a pixel the picture areas show the drawings exactly; at a fractional number of
+    them the drawing is smoothed: closer to an area-averaging scaling than to any nearest-pixel one.
+    (The desktops' scale cases find the differences on the screen too, where the lower drawing starts on
+    a whole device pixel; a fit's ratio is any, so the hot spots are played at the layout's centres.)"""
+    ratio = fit * desk.scale
+    if ratio == 1:
+        compare_areas(desk, caption)
+        return
+    if ratio == int(ratio):
+        return
+    upper = drawings(desk, caption)[0]
+    client = shown(desk, caption).client
+    shot = desk.grab(client)
+    to_smooth, to_nearest, _ = pixels.smoothness(upper, fit * shot.width / client[2], shot)
+    print("measured: %s at %g device pixels a pixel: grey distance to a smooth scaling %.2f, to the nearest "
+          "pixels %.2f" % (caption, ratio, to_smooth, to_nearest))
+    expect(to_smooth < to_nearest, "the drawing of %s is closer to a nearest-pixel scaling (%.2f) than to a "
+                                   "smooth one (%.2f)" % (caption, to_nearest, to_smooth))
+
+
+def play_screen(viewport, scale, mobile, turned):
+    def case(desk):
+        """Both windows whole in the viewport, played through to Konec by taps on a phone or a tablet,
+        clicks elsewhere; every difference marks its hot spot, the evaluation's counts show, and a
+        device turned or a window resized refits the window at once."""
+        desk.set_viewport(viewport, mobile)
+        desk.start_game()
+        for caption in (FIRST, SECOND):
+            if caption == SECOND:
+                next_picture(desk)
+            fit = whole_in_view(desk, caption)
+            check_pixels(desk, caption, fit)
+            play_differences(desk, caption)
+            expect(evaluation_shown(desk, caption), "the evaluation's counts of %s are not shown" % caption)
+            if turned and caption == FIRST:
+                desk.set_viewport(turned)
+                whole_in_view(desk, FIRST)
+                expect(evaluation_shown(desk, FIRST), "the evaluation's counts went when the viewport changed")
+        konec(desk)
+    return case
+
+
+for screen_name, screen in SCREENS.items():
+    scenario("page-" + screen_name, only=ONLY, why_only=WHY, setup=Setup(scale=screen[1]))(play_screen(*screen))

@@ -1,24 +1,43 @@
 // What a browser page lets the program do with its top-level windows.
 #include "WindowSystem.h"
 
+#include <QApplication>
 #include <QMetaObject>
+#include <QWidget>
 #include <QWindow>
 #include <emscripten.h>
+#include <emscripten/bind.h>
 
 namespace {
 
-// The page's script (its Module object) shows the caption as the page's title; a page without
-// that script still gets the title.
+// The page's script (its Module object) shows the caption above the window and as the page's
+// title, and fits the game's screen to the window's size; a page without that script still gets
+// the title.
 // JavaScript, which clang-format would take for C++.
 // clang-format off
-EM_JS(void, rozdily_window_shown, (const char* caption), {
+EM_JS(void, rozdily_window_shown, (const char* caption, int width, int height), {
     const text = UTF8ToString(caption);
     if (typeof Module.rozdilyWindowShown === 'function')
-        Module.rozdilyWindowShown(text);
+        Module.rozdilyWindowShown(text, width, height);
     else
         document.title = text;
 });
 // clang-format on
+
+// The page refits its screen to the viewport: Qt measures the screen again (its size and the pixel
+// ratio the page gives it) but is not told of a new ratio. Each window's backing store takes the new
+// ratio at its next paint, which would repaint only what had changed: every window is painted afresh.
+void Refitted()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->update();
+}
+
+EMSCRIPTEN_BINDINGS(rozdily_window_system)
+{
+    emscripten::function("rozdilyRefitted", &Refitted);
+}
 
 } // namespace
 
@@ -54,5 +73,6 @@ bool WindowSystem::FramesWindows()
 
 void WindowSystem::Shown(const QWindow& window)
 {
-    rozdily_window_shown(window.title().toUtf8().constData());
+    const QSize size = window.geometry().size();
+    rozdily_window_shown(window.title().toUtf8().constData(), size.width(), size.height());
 }
