@@ -1,4 +1,4 @@
-// Downloads the game's program with its progress shown, and says in Czech why the game could not be loaded.
+// Downloads the game's program from the page's head, shows its progress, and says in Czech why the game could not be loaded.
 'use strict';
 
 window.RozdilyLoad = (function () {
@@ -147,5 +147,25 @@ window.RozdilyLoad = (function () {
     });
   }
 
-  return {Texts, LoadFailure, fetchProgram, instantiate, explainScript, fromFile: location.protocol === 'file:'};
+  const fromFile = location.protocol === 'file:';
+  const webAssembly = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
+  let webGL = null;
+  function webGLAvailable() {
+    if (webGL === null) {
+      try {
+        const probe = document.createElement('canvas');
+        webGL = Boolean(probe.getContext('webgl2') || probe.getContext('webgl'));
+      } catch (error) {
+        webGL = false;
+      }
+    }
+    return webGL;
+  }
+
+  // This script runs in the page's head, as soon as it has come: where the browser can run the
+  // game, its program is asked for now, while the rest of the page loads.
+  if (!fromFile && webAssembly && webGLAvailable())
+    fetchProgram();
+
+  return {Texts, LoadFailure, fetchProgram, instantiate, explainScript, fromFile, webGLAvailable};
 })();

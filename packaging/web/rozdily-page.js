@@ -98,14 +98,8 @@
     RozdilyLoad.explainScript(name).then(loadFailed);
   }
 
-  function webGLAvailable() {
-    try {
-      const probe = document.createElement('canvas');
-      return Boolean(probe.getContext('webgl2') || probe.getContext('webgl'));
-    } catch (error) {
-      return false;
-    }
-  }
+  // Probed once, by the loader, which asks for the program only where it can run.
+  const webGLAvailable = RozdilyLoad.webGLAvailable;
 
   // The program's error box: the same caption and text as on the desktops. A browser page cannot
   // wait inside the program for the box to close, so the box is the page's, and play goes on
