@@ -1,4 +1,4 @@
-// Loads the game into the page and says in Czech where it stands: loading, playing, ended, or why it cannot run.
+// Loads the game into the page, fits its window to the viewport, mirrors it for screen readers, and says in Czech where it stands.
 'use strict';
 
 (function () {
@@ -40,6 +40,7 @@
   // Once the program has ended or failed, no event may reach it any more: its screen is
   // replaced by a bare copy, without the listeners Qt put on it.
   function retireScreen() {
+    stopReading();
     const bare = canvas.cloneNode(false);
     canvas.replaceWith(bare);
     canvas = bare;
@@ -136,7 +137,11 @@
   // would draw the window into a corner of its backing store. Below that the browser scales the
   // screen down smoothly.
   const LeastRatio = 1;
-  const deviceRatio = Object.getOwnPropertyDescriptor(window, 'devicePixelRatio').get.bind(window);
+  // The browser's own ratio, which the page reads where Qt reads the one it is told. A global's
+  // attributes stand on the window object itself, as the standard has it; an older browser may keep
+  // them on its prototype.
+  const deviceRatio = (Object.getOwnPropertyDescriptor(window, 'devicePixelRatio') ||
+    Object.getOwnPropertyDescriptor(Window.prototype, 'devicePixelRatio')).get.bind(window);
   // The Module object of the running program, with the functions Qt and the program export to it.
   let game = {};
   let windowSize = null; // the shown window's size in its own pixels, once one is shown
@@ -192,7 +197,6 @@
       scaleX + ', ' + scaleY + ')';
     body.dataset.fit = String(scale);
   }
-
 
   function windowShown(text, width, height) {
     caption.textContent = text;
@@ -298,6 +302,106 @@
     canvas.tabIndex = 0;
   }
 
+  // --- Screen readers: the shown window's controls mirrored into the page ------------------------
+  // Qt 6.4 for the page tells screen readers nothing of what it draws. The program reads its windows'
+  // accessible objects as a screen reader does on the desktops (toolkit/wasm/PageAccessibility.cpp);
+  // the page keeps the same controls in its document, over the window, with their roles and names:
+  // the drawings as images, the texts as labels (each a polite live region, so that a text that
+  // changes, a mark or a count of the evaluation, is announced), the buttons as buttons pressed
+  // through the program. A window hidden leaves the document with its controls.
+  const reader = document.getElementById('reader');
+  const ReadEvery = 200; // milliseconds between readings of the windows, while the game runs
+  const ControlTags = { image: 'div', label: 'label', button: 'button' };
+  let readTimer = null;
+  let mirrored = '';
+
+  function mirrorControl(control, caption, controlIndex) {
+    const element = document.createElement(ControlTags[control.role]);
+    element.dataset.name = control.name;
+    if (control.role === 'image') {
+      element.setAttribute('role', 'img');
+      element.setAttribute('aria-label', control.text);
+    } else {
+      element.textContent = control.text;
+    }
+    if (control.role === 'label')
+      element.setAttribute('aria-live', 'polite');
+    if (control.role === 'button') {
+      element.type = 'button';
+      // The keyboard stays with the game's screen, whose own Tab order is the window's.
+      element.tabIndex = -1;
+      element.addEventListener('click', function (event) {
+        event.preventDefault();
+        if (typeof game.rozdilyPress === 'function')
+          game.rozdilyPress(caption, controlIndex);
+        readSoon();
+      });
+    }
+    element.hidden = !control.shown;
+    const rect = control.rect;
+    element.style.left = rect[0] + 'px';
+    element.style.top = rect[1] + 'px';
+    element.style.width = rect[2] + 'px';
+    element.style.height = rect[3] + 'px';
+    return element;
+  }
+
+  // Changes only what has changed, so that a screen reader hears a live label's new text alone.
+  function updateControl(element, control) {
+    const text = control.role === 'image' ? element.getAttribute('aria-label') : element.textContent;
+    if (text !== control.text) {
+      if (control.role === 'image')
+        element.setAttribute('aria-label', control.text);
+      else
+        element.textContent = control.text;
+    }
+    if (element.hidden === control.shown)
+      element.hidden = !control.shown;
+  }
+
+  function readWindows() {
+    if (body.dataset.state !== 'running' || typeof game.rozdilyAccessibleWindows !== 'function')
+      return;
+    const json = game.rozdilyAccessibleWindows();
+    if (json === mirrored)
+      return;
+    mirrored = json;
+    // The newest shown window is the one the player sees; the one it replaces goes within a frame.
+    const windows = JSON.parse(json);
+    const shown = windows.length ? windows[windows.length - 1] : null;
+    const same = shown && reader.dataset.caption === shown.caption &&
+      reader.children.length === shown.controls.length;
+    if (!same) {
+      reader.replaceChildren();
+      reader.dataset.caption = shown ? shown.caption : '';
+      if (shown)
+        shown.controls.forEach(function (control, index) {
+          reader.appendChild(mirrorControl(control, shown.caption, index));
+        });
+      return;
+    }
+    shown.controls.forEach(function (control, index) {
+      updateControl(reader.children[index], control);
+    });
+  }
+
+  function readSoon() {
+    setTimeout(readWindows, 0);
+  }
+
+  function startReading() {
+    if (readTimer === null)
+      readTimer = setInterval(readWindows, ReadEvery);
+    readSoon();
+  }
+
+  function stopReading() {
+    if (readTimer !== null)
+      clearInterval(readTimer);
+    readTimer = null;
+    reader.replaceChildren();
+  }
+
   function start() {
     if (typeof window.createQtAppInstance !== 'function') {
       scriptFailed('rozdily.js');
@@ -332,13 +436,12 @@
       },
       rozdilyWindowShown: function (text, width, height) {
         document.title = text;
-        // Qt 6.4 tells screen readers nothing of what it draws in a page: they hear the caption.
-        canvas.setAttribute('aria-label', text);
         if (body.dataset.state === 'loading') {
           plainScreen();
           show('running', '', '', null);
         }
         windowShown(text, width, height);
+        startReading();
         if (document.activeElement !== canvas && !errorBox.open)
           // The keys go to the game's screen from the start, as to a desktop window that opens active.
           canvas.focus();

@@ -12,6 +12,7 @@ import math
 import os
 import struct
 import subprocess
+import time
 import zlib
 
 import desktop
@@ -95,7 +96,8 @@ class Backend(desktop.Desktop):
 
     NAME = "browser"
     FRAMES = desktop.FRAMES_NONE
-    CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.EXACT_GRAB, desktop.CLIENT_LOG})
+    CAPABILITIES = frozenset({desktop.TOUCH, desktop.WHEEL, desktop.EXACT_GRAB, desktop.CLIENT_LOG,
+                              desktop.SCREEN_READER})
     CANNOT = {
         desktop.CLOSE_BOX: "a page's window has no close box: the browser's tab is its frame, and closing the tab "
                            "ends the page with no exit status for anyone to read",
@@ -116,8 +118,6 @@ class Backend(desktop.Desktop):
         desktop.PLACEMENT: "a page's window has no title bar to drag it by: it stands where the program puts it",
         desktop.PROCESS_MAPS: "the game in a page has no process whose libraries could be read",
         desktop.CLOSE_REQUEST: "a browser asks a page nothing before it closes the tab",
-        desktop.SCREEN_READER: "Qt 6.4 offers a page no accessibility bridge: a screen reader hears the page's title "
-                               "and the canvas's label (the shown window's caption), no control of the game",
         desktop.LINUX_TWIN: "the page's faces are drawn by Qt's own font engine in WebGL, not by the X11 desktop's",
     }
     # The page's libjpeg has no SIMD code (there is none for WebAssembly): its floating-point inverse
@@ -254,6 +254,11 @@ class Backend(desktop.Desktop):
             " message: document.getElementById('message-text')?.textContent ?? null,"
             " action: document.getElementById('message-action')?.hidden === false ?"
             "  document.getElementById('message-action').textContent : null})")
+
+    def screen_reader(self):
+        """The page's mirror of the shown window read through Chromium's accessibility tree."""
+        from screen_reader import PageReader
+        return PageReader(self)
 
     def launch(self, env=None):
         if env:
@@ -417,6 +422,22 @@ class Backend(desktop.Desktop):
         for point in points[1:]:
             self.send("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [point]})
         self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def drag(self, path):
+        """One finger moved along path at a player's pace, held still at its end before it lifts: the
+        page pans by as much as the finger moved, with no fling after it."""
+        points = [{"x": x, "y": y, "id": 0} for x, y in path]
+        self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": points[:1]})
+        for point in points[1:] + [points[-1]] * 5:
+            time.sleep(0.03)
+            self.send("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [point]})
+        time.sleep(0.2)
+        self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def pinch(self, factor):
+        """The browser's pinch zoom to factor. Headless Chromium turns neither synthesized touches nor its
+        own synthesized pinch gesture into a zoom: the page scale a pinch leaves is set instead."""
+        self.send("Emulation.setPageScaleFactor", {"pageScaleFactor": factor})
 
     # --- pixels ----------------------------------------------------------------------------------
 

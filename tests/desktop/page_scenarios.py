@@ -17,8 +17,9 @@ from urllib.parse import urlsplit
 from desktop import WAIT, Failure, Setup, expect
 from runner import scenario
 import pixels
-from scenarios import (BUTTON2, CLIENT_SIZE, FIRST, SECOND, centre, click, compare_areas,
-                       drawings, evaluation_shown, konec, next_picture, painted, play_differences, shown)
+from scenarios import (BUTTON2, BUTTON2_TEXT, CLIENT_SIZE, FIRST, HOT_SPOTS, SECOND, centre, click, compare_areas,
+                       drawings, evaluation_shown, konec, next_picture, on_screen, painted, play_differences, red,
+                       shown, shrunk, wait_red)
 
 ONLY = {"browser"}
 WHY = "a case of the browser page itself"
@@ -59,14 +60,19 @@ def title(desk):
 
 
 def told_screen_readers(desk):
-    """What the page tells a screen reader of the game: the canvas's accessible name."""
-    return desk.evaluate("document.getElementById('screen').getAttribute('aria-label')")
+    """What the page tells a screen reader of the shown window: its heading and the names of its
+    controls' mirror; the game's screen itself it names nothing (it is where the keys go)."""
+    return desk.evaluate(
+        "({heading: document.getElementById('caption').textContent,"
+        " screen: document.getElementById('screen').getAttribute('aria-label'),"
+        " editable: document.getElementById('screen').isContentEditable,"
+        " mirrored: document.getElementById('reader').dataset.caption})")
 
 
 @scenario("page", only=ONLY, why_only=WHY)
 def case_page(desk):
-    """The title and the screen readers' name of the canvas name the shown window; the second opens
-    where the first stood; a game played through both windows to Konec asks nothing of another origin
+    """The title, the heading and the screen readers' mirror name the shown window, the game's screen is
+    not editable, and the end page's title names the game; the second opens where the first stood; a game played through both windows to Konec asks nothing of another origin
     and throws no error; the end page's "Hrát znovu" starts the game afresh."""
     desk.start_game()
     for caption in (FIRST, SECOND):
@@ -76,10 +82,12 @@ def case_page(desk):
             second = shown(desk, SECOND).client
             expect(second == first, "the second window opened at %s, the first stood at %s" % (second, first))
         expect(title(desk) == caption, "the page's title is %r with %s shown" % (title(desk), caption))
-        expect(told_screen_readers(desk) == caption, "the canvas is named %r to screen readers with %s shown"
-               % (told_screen_readers(desk), caption))
+        told = {"heading": caption, "screen": None, "editable": False, "mirrored": caption}
+        desk.wait(lambda: told_screen_readers(desk) == told, "the page to tell screen readers of %s as %s, not %s"
+                  % (caption, told, told_screen_readers(desk)))
         play_differences(desk, caption)
     konec(desk)
+    expect(title(desk) == "Rozdíly", "the end page's title is %r, not the game's name" % title(desk))
     # The page preloads its largest files: a preload that the later request cannot take is a
     # second download of them.
     asked = Counter(urlsplit(path).path for path in desk.server.requests)
@@ -484,3 +492,117 @@ def play_screen(viewport, scale, mobile, turned):
 
 for screen_name, screen in SCREENS.items():
     scenario("page-" + screen_name, only=ONLY, why_only=WHY, setup=Setup(scale=screen[1]))(play_screen(*screen))
+
+
+def visual_viewport(desk):
+    return desk.evaluate("(v => ({scale: v.scale, left: v.offsetLeft, top: v.offsetTop}))(window.visualViewport)")
+
+
+def screen_box(desk):
+    """Where the page lays the game's screen out, in CSS pixels of the page (not of the zoomed view)."""
+    return desk.evaluate("(r => [r.left, r.top, r.width, r.height])"
+                         "(Element.prototype.getBoundingClientRect.call(document.getElementById('screen')))")
+
+
+@scenario("page-phone-pinch", only=ONLY, why_only=WHY, setup=Setup(scale=3))
+def case_phone_pinch(desk):
+    """On a phone the browser's pinch zoom enlarges the game; a one-finger drag then pans the page and
+    marks nothing, even one that starts on a hot spot; a tap on a difference in the enlarged game marks it."""
+    width, height = 390, 844
+    desk.set_viewport((width, height), mobile=True)
+    desk.start_game()
+    fit = whole_in_view(desk, FIRST)
+    box = screen_box(desk)
+    spots = HOT_SPOTS[FIRST]
+    desk.pinch(2.5)
+    zoomed = desk.wait(lambda: (lambda v: v if v["scale"] > 2 else None)(visual_viewport(desk)),
+                       "the pinch to zoom the page in")
+
+    def at(point):
+        """A layout point of the window in the page's CSS pixels."""
+        return box[0] + point[0] * fit, box[1] + point[1] * fit
+
+    def touch_at(point):
+        """Where a touch lands on a layout point: headless Chromium takes a touch's place in CSS pixels
+        from the zoomed view's corner."""
+        x, y = at(point)
+        view = visual_viewport(desk)
+        return x - view["left"], y - view["top"]
+
+    def in_view(point):
+        x, y = at(point)
+        view = visual_viewport(desk)
+        return (view["left"] <= x < view["left"] + width / view["scale"]
+                and view["top"] <= y < view["top"] + height / view["scale"])
+
+    def drag(start, towards):
+        """One finger down at layout point start, then moved so far that layout point towards comes to
+        the middle of the view."""
+        begin, goal = touch_at(start), at(towards)
+        view = visual_viewport(desk)
+        middle = (view["left"] + width / 2 / view["scale"], view["top"] + height / 2 / view["scale"])
+        shift = (middle[0] - goal[0], middle[1] - goal[1])
+        desk.drag([(begin[0] + shift[0] * step / 10, begin[1] + shift[1] * step / 10) for step in range(11)])
+
+    def moved_from(before):
+        return lambda: (lambda v: v if (v["left"], v["top"]) != (before["left"], before["top"]) else None)(
+            visual_viewport(desk))
+    # Panned by a drag on the upper drawing towards the hot spots, then by one that starts on a hot
+    # spot, as a player looks about.
+    drag((40, 40), centre(spots["Label11"]))
+    moved = desk.wait(moved_from(zoomed), "a one-finger drag to pan the zoomed page")
+    expect(in_view(centre(spots["Label11"])), "the drag left Label11 out of the view %s" % moved)
+    drag(centre(spots["Label11"]), centre(spots["Label10"]))
+    panned = desk.wait(moved_from(moved), "a drag from a hot spot to pan the zoomed page")
+    print("measured: pinched to %s, panned to %s, then %s" % (zoomed, moved, panned))
+    expect(panned["scale"] > 2, "the drags undid the zoom: %s" % panned)
+    expect(in_view(centre(spots["Label10"])), "the drag left Label10 at %s out of the view %s"
+           % (at(centre(spots["Label10"])), panned))
+    desk.touch([touch_at(centre(spots["Label10"]))])
+    desk.pinch(1)
+    desk.wait(lambda: visual_viewport(desk)["scale"] == 1, "the page to zoom back out")
+    expect(screen_box(desk) == box, "the zoom moved the game's screen in the page: %s, was %s" % (screen_box(desk), box))
+    wait_red(desk, FIRST, shrunk(spots["Label10"]), "the X in Label10 after a tap in the zoomed page")
+    for name in ("Label11", "Label12"):
+        expect(red(desk, FIRST, shrunk(spots[name])) == 0, "a drag in the zoomed page marked " + name)
+    whole_in_view(desk, FIRST)
+
+
+def read_names(desk):
+    """The names a screen reader reads in the page: those of the nodes of Chromium's accessibility tree it
+    does not skip, less the texts that only carry their container's name again (a heading's, a button's)
+    and the document itself, whose name is the title."""
+    desk.send("Accessibility.enable")
+    nodes = desk.send("Accessibility.getFullAXTree")["nodes"]
+    by_id = {node["nodeId"]: node for node in nodes}
+
+    def name(node):
+        return node.get("name", {}).get("value") if node else None
+    return Counter(name(node) for node in nodes
+                   if not node.get("ignored") and name(node)
+                   and node.get("role", {}).get("value") not in ("InlineTextBox", "RootWebArea")
+                   and name(by_id.get(node.get("parentId"))) != name(node))
+
+
+@scenario("page-screen-reader-tree", only=ONLY, why_only=WHY)
+def case_screen_reader_tree(desk):
+    """A screen reader reads each window's caption, texts and buttons once, and the window before leaves
+    the accessibility tree once the next is shown; the end page reads its message and its button."""
+    desk.start_game()
+    for caption, gone in ((FIRST, None), (SECOND, FIRST)):
+        if gone:
+            next_picture(desk)
+        expected = {caption, "Hledej", "Hodnocení", BUTTON2_TEXT[caption]}
+
+        def read_once():
+            names = read_names(desk)
+            return names if all(names[name] == 1 for name in expected) and (not gone or not (
+                names[gone] or names[BUTTON2_TEXT[gone]])) else None
+        try:
+            desk.wait(read_once, "each text of %s read once, and nothing of %s" % (caption, gone))
+        except Failure:
+            raise Failure("a screen reader reads %s with %s shown" % (dict(read_names(desk)), caption))
+    konec(desk)
+    desk.wait(lambda: (lambda names: names if names["Hra skončila."] == 1 and names["Hrát znovu"] == 1
+                       and not names[SECOND] and not names["Konec"] else None)(read_names(desk)),
+              "the end page read alone: %s" % dict(read_names(desk)))

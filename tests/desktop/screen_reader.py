@@ -159,3 +159,142 @@ class Reader:
             except ProcessLookupError:
                 pass
             self._registry = None
+
+
+# --- the browser page, read through Chromium's accessibility tree -----------------------------------------
+
+# Chromium's roles of the page's controls, by the names AT-SPI gives the same roles on the desktops.
+PAGE_ROLES = {"LabelText": "label", "button": "push button", "image": "image", "img": "image"}
+
+
+class PageNode:
+    """A control of the shown window as Chromium's accessibility tree holds it, read afresh each time, by
+    its layout name (the page's mirror of the window keeps it as the element's data-name)."""
+
+    def __init__(self, reader, layout_name):
+        self.reader = reader
+        self.layout_name = layout_name
+
+    @property
+    def name(self):
+        node = self.reader.ax_nodes().get(self.layout_name)
+        return node["name"] if node else None
+
+
+class PageReader:
+    """A screen reader's view of the game in the page: Chromium's accessibility tree
+    (Accessibility.getFullAXTree) of the page's mirror of the shown window's controls, and their buttons
+    pressed through it. What a desktop's reader hears as events, a page's hears as the changes of live
+    regions: a text "heard" is one that a control in a polite live region now shows."""
+
+    game_env = None
+
+    def __init__(self, desk):
+        self.desk = desk
+        self.desk.send("Accessibility.enable")
+        self.desk.send("DOM.enable")
+
+    def wait(self, condition, what, timeout=WAIT):
+        return self.desk.wait(condition, what, timeout)
+
+    def _mirror(self):
+        """The mirror's elements: layout name -> backend DOM node id."""
+        root = self.desk.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+        found = self.desk.send("DOM.querySelectorAll", {"nodeId": root, "selector": "#reader > [data-name]"})
+        mirror = {}
+        for node_id in found["nodeIds"]:
+            node = self.desk.send("DOM.describeNode", {"nodeId": node_id})["node"]
+            attributes = dict(zip(node["attributes"][::2], node["attributes"][1::2]))
+            mirror[attributes["data-name"]] = node["backendNodeId"]
+        return mirror
+
+    def ax_nodes(self):
+        """Each control the accessibility tree holds (not ignored) by layout name: its role, name, whether it
+        is a live region, its backend DOM node."""
+        return {name: node for name, node in self.all_nodes().items() if not node["ignored"]}
+
+    def all_nodes(self):
+        """ax_nodes() and those the tree keeps but a screen reader skips (ignored: not showing)."""
+        tree = self.desk.send("Accessibility.getFullAXTree")["nodes"]
+        by_backend = {node.get("backendDOMNodeId"): node for node in tree}
+        by_id = {node["nodeId"]: node for node in tree}
+
+        def said(node):
+            """Its name, or where it has none (a label), the texts it holds, as a screen reader reads them."""
+            name = node.get("name", {}).get("value", "")
+            if name or node.get("role", {}).get("value") == "image":
+                return name
+            texts = [by_id[child] for child in node.get("childIds", []) if child in by_id]
+            return "".join(said(text) if text.get("role", {}).get("value") != "StaticText"
+                           else text.get("name", {}).get("value", "") for text in texts if not text.get("ignored"))
+        nodes = {}
+        for name, backend in self._mirror().items():
+            node = by_backend.get(backend)
+            if node is None:
+                continue
+            properties = {p["name"]: p.get("value", {}).get("value") for p in node.get("properties", [])}
+            nodes[name] = {"role": node.get("role", {}).get("value"), "name": said(node),
+                           "live": properties.get("live"), "backend": backend, "ignored": bool(node.get("ignored"))}
+        return nodes
+
+    def tree_names(self):
+        """The names of everything the accessibility tree holds that a screen reader reads (not ignored)."""
+        tree = self.desk.send("Accessibility.getFullAXTree")["nodes"]
+        return [node.get("name", {}).get("value", "") for node in tree
+                if not node.get("ignored") and node.get("name", {}).get("value")]
+
+    def controls(self, caption, order):
+        """The window's controls by layout name, once the page's mirror holds that window's, all of them."""
+        def mirrored():
+            state = self.desk.page_state()
+            return state["title"] == caption and set(self._mirror()) == set(order)
+        self.wait(mirrored, "the page's mirror of %s's controls" % caption)
+        return {name: PageNode(self, name) for name in order}
+
+    def showing(self, node):
+        return node.layout_name in self.ax_nodes()
+
+    def spoken(self, nodes):
+        ax = self.ax_nodes()
+        return {name: (ax[node.layout_name]["name"] if node.layout_name in ax else None)
+                for name, node in nodes.items()}
+
+    def roles(self, nodes):
+        """Each control's role, by AT-SPI's names: as the accessibility tree gives it, and for a control not
+        showing now (which the tree keeps as ignored, with no role) the role of its element in the mirror."""
+        ax = self.all_nodes()
+        roles = {}
+        for name, node in nodes.items():
+            found = ax.get(node.layout_name, {})
+            role = found.get("role")
+            if found.get("ignored"):
+                role = self.desk.evaluate(
+                    "(e => e ? (e.getAttribute('role') || e.localName) : null)"
+                    "(document.querySelector('#reader > [data-name=\"%s\"]'))" % node.layout_name)
+                role = {"label": "LabelText", "button": "button", "img": "img"}.get(role, role)
+            roles[name] = PAGE_ROLES.get(role, role)
+        return roles
+
+    def press(self, node):
+        """Presses a button found in the accessibility tree, as a screen reader does: focus, then click."""
+        found = self.ax_nodes().get(node.layout_name)
+        if not found or PAGE_ROLES.get(found["role"]) != "push button":
+            raise Failure("%s is no button in the accessibility tree: %s" % (node.layout_name, found))
+        self.desk.send("DOM.focus", {"backendNodeId": found["backend"]})
+        target = self.desk.send("DOM.resolveNode", {"backendNodeId": found["backend"]})["object"]["objectId"]
+        self.desk.send("Runtime.callFunctionOn", {"objectId": target, "functionDeclaration": "function () { this.click(); }"})
+
+    def _live_with(self, text):
+        return any(node["name"] == text and node["live"] == "polite" for node in self.ax_nodes().values())
+
+    def heard_renamed(self, name):
+        return self._live_with(name)
+
+    def heard_shown(self, name):
+        return self._live_with(name)
+
+    def forget_events(self):
+        pass
+
+    def close(self):
+        pass

@@ -1,6 +1,8 @@
 // What a browser page lets the program do with its top-level windows.
 #include "WindowSystem.h"
 
+#include "PageAccessibility.h"
+
 #include <QApplication>
 #include <QMetaObject>
 #include <QWidget>
@@ -37,6 +39,9 @@ void Refitted()
 EMSCRIPTEN_BINDINGS(rozdily_window_system)
 {
     emscripten::function("rozdilyRefitted", &Refitted);
+    // Registered here, where the linker keeps them: a file of bindings alone is left out of the program.
+    emscripten::function("rozdilyAccessibleWindows", &PageAccessibility::Windows);
+    emscripten::function("rozdilyPress", &PageAccessibility::Press);
 }
 
 } // namespace
