@@ -139,7 +139,24 @@ for name, (fault, fault_message, fault_unasked) in FAULTS.items():
 
 def element_shown(desk, selector):
     """Whether the element is laid out in the viewport and on top at its middle, read by the DevTools
-    protocol's DOM domain, which works with the page's scripts off."""
+    protocol's DOM domain, which works with the page's scripts off; False while the document is
+    being replaced under the question."""
+    try:
+        return _element_shown(desk, selector)
+    except Failure:
+        return False
+
+
+def outer_html(desk, selector):
+    try:
+        document = desk.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+        node = desk.send("DOM.querySelector", {"nodeId": document, "selector": selector})["nodeId"]
+        return desk.send("DOM.getOuterHTML", {"nodeId": node})["outerHTML"] if node else None
+    except Failure:
+        return None
+
+
+def _element_shown(desk, selector):
     document = desk.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
     node = desk.send("DOM.querySelector", {"nodeId": document, "selector": selector})["nodeId"]
     if not node:
@@ -170,9 +187,8 @@ def case_no_javascript(desk):
     desk.send("Emulation.setScriptExecutionDisabled", {"value": True})
     desk.send("Page.navigate", {"url": desk.server.origin + "/"})
     desk.wait(lambda: element_shown(desk, ".noscript"), "the page's words for a browser without JavaScript to show")
-    text = desk.send("DOM.getOuterHTML", {"nodeId": desk.send("DOM.querySelector", {
-        "nodeId": desk.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"], "selector": ".noscript"})["nodeId"]})
-    expect(NO_SCRIPT in text["outerHTML"], "the page says %r without JavaScript" % text["outerHTML"])
+    text = desk.wait(lambda: outer_html(desk, ".noscript"), "the page's words for a browser without JavaScript")
+    expect(NO_SCRIPT in text, "the page says %r without JavaScript" % text)
     expect(not element_shown(desk, "#message-text"), "the page says that it loads the game, which it cannot")
     expect(painted(desk.grab((0, 0) + desk.viewport)), "the page's message is not drawn: the screen is bare")
 
