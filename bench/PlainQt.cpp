@@ -204,12 +204,18 @@ public:
         resize(652, 735);
     }
 
-    QPushButton* NextButton() const { return buttons_[1]; }
+    QPushButton* NextButton() const
+    {
+        return buttons_[1];
+    }
 
 #ifdef __EMSCRIPTEN__
     // A page's Qt shows a widget maximised across the page when asked to show it; the game's
     // windows there are shown at their own size, as this hides QWidget::show for main's calls.
-    void show() { setVisible(true); }
+    void show()
+    {
+        setVisible(true);
+    }
 #endif
 
     std::function<void()> onFirstFrame;

@@ -1,4 +1,5 @@
-// The page's floor: an empty emscripten program that makes a WebGL context, uploads one window-sized texture and draws it once.
+// The page's floor: an empty emscripten program that makes a WebGL context, uploads one window-sized texture and draws
+// it once.
 #include <GLES2/gl2.h>
 #include <emscripten/html5.h>
 #include <vector>
@@ -27,10 +28,14 @@ int main()
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         return 1;
     const GLuint program = glCreateProgram();
-    glAttachShader(program, Shader(GL_VERTEX_SHADER, "attribute vec2 p; varying vec2 t; void main() {"
-                                                     " t = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }"));
-    glAttachShader(program, Shader(GL_FRAGMENT_SHADER, "precision mediump float; varying vec2 t; uniform sampler2D s;"
-                                                       " void main() { gl_FragColor = texture2D(s, t); }"));
+    glAttachShader(program,
+        Shader(GL_VERTEX_SHADER,
+            "attribute vec2 p; varying vec2 t; void main() {"
+            " t = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }"));
+    glAttachShader(program,
+        Shader(GL_FRAGMENT_SHADER,
+            "precision mediump float; varying vec2 t; uniform sampler2D s;"
+            " void main() { gl_FragColor = texture2D(s, t); }"));
     glBindAttribLocation(program, 0, "p");
     glLinkProgram(program);
     glUseProgram(program);

@@ -8,7 +8,16 @@ using FcBool = int;
 struct FcConfig;
 constexpr FcBool FcTrue = 1;
 
-inline FcConfig* FcConfigCreate() { return nullptr; }
-inline FcBool FcConfigParseAndLoadFromMemory(FcConfig*, const FcChar8*, FcBool) { return FcTrue; }
-inline FcBool FcConfigSetCurrent(FcConfig*) { return FcTrue; }
+inline FcConfig* FcConfigCreate()
+{
+    return nullptr;
+}
+inline FcBool FcConfigParseAndLoadFromMemory(FcConfig*, const FcChar8*, FcBool)
+{
+    return FcTrue;
+}
+inline FcBool FcConfigSetCurrent(FcConfig*)
+{
+    return FcTrue;
+}
 inline void FcConfigDestroy(FcConfig*) { }
