@@ -182,8 +182,8 @@
     // program paints its windows at that ratio.
     if (typeof game.qtResizeAllScreens === 'function')
       game.qtResizeAllScreens(null);
-    if (typeof game.rozdilyRefitted === 'function')
-      game.rozdilyRefitted();
+    if (typeof game.windowsRefitted === 'function')
+      game.windowsRefitted();
     // The canvas's pixels, whole numbers, are shown one to a device pixel (at a ratio below one, all
     // of them over the window's place): each way the scale differs from the fit by less than a pixel.
     const scaleX = (canvas.width || windowSize.width) * scale / toldRatio / windowSize.width;
@@ -198,7 +198,7 @@
     body.dataset.fit = String(scale);
   }
 
-  function windowShown(text, width, height) {
+  function showWindow(text, width, height) {
     caption.textContent = text;
     if (width > 0 && height > 0 && (!windowSize || windowSize.width !== width || windowSize.height !== height)) {
       windowSize = { width: width, height: height };
@@ -332,8 +332,8 @@
       element.tabIndex = -1;
       element.addEventListener('click', function (event) {
         event.preventDefault();
-        if (typeof game.rozdilyPress === 'function')
-          game.rozdilyPress(caption, controlIndex);
+        if (typeof game.pressControl === 'function')
+          game.pressControl(caption, controlIndex);
         readSoon();
       });
     }
@@ -360,9 +360,9 @@
   }
 
   function readWindows() {
-    if (body.dataset.state !== 'running' || typeof game.rozdilyAccessibleWindows !== 'function')
+    if (body.dataset.state !== 'running' || typeof game.accessibleWindows !== 'function')
       return;
-    const json = game.rozdilyAccessibleWindows();
+    const json = game.accessibleWindows();
     if (json === mirrored)
       return;
     mirrored = json;
@@ -434,19 +434,19 @@
         ended(status);
         throw toThrow;
       },
-      rozdilyWindowShown: function (text, width, height) {
+      windowShown: function (text, width, height) {
         document.title = text;
         if (body.dataset.state === 'loading') {
           plainScreen();
           show('running', '', '', null);
         }
-        windowShown(text, width, height);
+        showWindow(text, width, height);
         startReading();
         if (document.activeElement !== canvas && !errorBox.open)
           // The keys go to the game's screen from the start, as to a desktop window that opens active.
           canvas.focus();
       },
-      rozdilyErrorBox: showErrorBox,
+      showErrorBox: showErrorBox,
     };
     window.createQtAppInstance(game).catch(failure);
   }

@@ -17,10 +17,10 @@ namespace {
 // the title.
 // JavaScript, which clang-format would take for C++.
 // clang-format off
-EM_JS(void, rozdily_window_shown, (const char* caption, int width, int height), {
+EM_JS(void, window_shown, (const char* caption, int width, int height), {
     const text = UTF8ToString(caption);
-    if (typeof Module.rozdilyWindowShown === 'function')
-        Module.rozdilyWindowShown(text, width, height);
+    if (typeof Module.windowShown === 'function')
+        Module.windowShown(text, width, height);
     else
         document.title = text;
 });
@@ -36,12 +36,12 @@ void Refitted()
             window->update();
 }
 
-EMSCRIPTEN_BINDINGS(rozdily_window_system)
+EMSCRIPTEN_BINDINGS(window_system)
 {
-    emscripten::function("rozdilyRefitted", &Refitted);
+    emscripten::function("windowsRefitted", &Refitted);
     // Registered here, where the linker keeps them: a file of bindings alone is left out of the program.
-    emscripten::function("rozdilyAccessibleWindows", &PageAccessibility::Windows);
-    emscripten::function("rozdilyPress", &PageAccessibility::Press);
+    emscripten::function("accessibleWindows", &PageAccessibility::Windows);
+    emscripten::function("pressControl", &PageAccessibility::Press);
 }
 
 } // namespace
@@ -79,5 +79,5 @@ bool WindowSystem::FramesWindows()
 void WindowSystem::Shown(const QWindow& window)
 {
     const QSize size = window.geometry().size();
-    rozdily_window_shown(window.title().toUtf8().constData(), size.width(), size.height());
+    window_shown(window.title().toUtf8().constData(), size.width(), size.height());
 }
