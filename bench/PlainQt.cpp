@@ -154,6 +154,11 @@ public:
     Window(const QString& caption, std::span<const Control> controls)
     {
         setWindowTitle(caption);
+#ifdef __EMSCRIPTEN__
+        // As the game's windows are in a page: frameless, the browser's tab their frame (Qt's page
+        // would otherwise draw a frame of its own, and show a framed widget across the whole page).
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+#endif
         setFrameShape(QFrame::NoFrame);
         viewport()->setBackgroundRole(QPalette::Window);
         setFont(FontOf(11, false));
@@ -201,11 +206,32 @@ public:
         resize(652, 735);
     }
 
-    QPushButton* EvaluationButton() const { return buttons_[0]; }
-    QPushButton* NextButton() const { return buttons_[1]; }
+    QPushButton* EvaluationButton() const
+    {
+        return buttons_[0];
+    }
+    QPushButton* NextButton() const
+    {
+        return buttons_[1];
+    }
     // The not-found number, empty until the evaluation.
-    QString NotFound() const { return labels_[10]->text(); }
-    int DrawingPaints() const { return drawingsPainted_; }
+    QString NotFound() const
+    {
+        return labels_[10]->text();
+    }
+    int DrawingPaints() const
+    {
+        return drawingsPainted_;
+    }
+
+#ifdef __EMSCRIPTEN__
+    // A page's Qt shows a widget maximised across the page when asked to show it; the game's
+    // windows there are shown at their own size, as this hides QWidget::show for main's calls.
+    void show()
+    {
+        setVisible(true);
+    }
+#endif
 
     std::function<void()> onFirstFrame;
 

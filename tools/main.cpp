@@ -1,11 +1,12 @@
 // picture-maker: renders a scene source into its pair of JFIF streams, an icon source into MAINICON, or the icon
-// sources into the full-colour Windows icon.
+// sources into the full-colour Windows icon and the page's icons.
 #include "DiffReport.h"
 #include "IconWriter.h"
 #include "JfifWriter.h"
 #include "SvgVariant.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -26,7 +27,8 @@ const char Usage[] = "usage: picture-maker pair SCENE.svg UPPER.jpg LOWER.jpg --
                      "--lower-density dpi96|aspect\n"
                      "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n"
                      "       picture-maker windows-icon OUT.ico [--keep KEPT.ico] SIZE[/DRAWN]=ICON.svg...\n"
-                     "       picture-maker installer-picture ICON.svg OUT.bmp\n";
+                     "       picture-maker installer-picture ICON.svg OUT.bmp\n"
+                     "       picture-maker web-icon ICON.svg OUT.png SIZE[/DRAWN] [#RRGGBB]\n";
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -176,6 +178,40 @@ int MakeInstallerPicture(const QStringList& args)
     return 0;
 }
 
+// An icon of the page's manifest, SIZE px square, its source drawn at DRAWN px in its middle. On a
+// background colour the icon is opaque to its edges, as a maskable icon must be: a phone cuts
+// its own shape out of it, and what it may cut away is the margin around the drawing.
+int MakeWebIcon(const QStringList& args)
+{
+    if (args.size() != 3 && args.size() != 4)
+        Fail(QString::fromLatin1(Usage));
+    const QStringList sizes = args[2].split(u'/');
+    bool sizeRead = false;
+    bool drawnRead = sizes.size() == 1;
+    const int size = sizes[0].toInt(&sizeRead);
+    const int drawn = sizes.size() == 2 ? sizes[1].toInt(&drawnRead) : size;
+    if (sizes.size() > 2 || !sizeRead || !drawnRead || size < 1 || size > 1024 || drawn < 1 || drawn > size)
+        Fail(QStringLiteral("%1: give the size as SIZE[/DRAWN], 1 to 1024 px").arg(args[2]));
+    const QColor background = args.size() == 4 ? QColor(args[3]) : QColor(Qt::transparent);
+    if (!background.isValid())
+        Fail(QStringLiteral("%1 is no colour: give it as #RRGGBB").arg(args[3]));
+    const QImage icon = SvgVariant::RenderArgb(ReadFile(args[0]), size, drawn);
+    if (icon.isNull())
+        Fail(QStringLiteral("%1 does not render").arg(args[0]));
+    QImage picture(size, size, QImage::Format_ARGB32);
+    picture.fill(background);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, icon);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        Fail(QStringLiteral("cannot write %1 as PNG").arg(args[1]));
+    WriteFile(args[1], png);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -197,6 +233,8 @@ int main(int argc, char** argv)
             return MakeWindowsIcon(args);
         if (command == QLatin1String("installer-picture"))
             return MakeInstallerPicture(args);
+        if (command == QLatin1String("web-icon"))
+            return MakeWebIcon(args);
         Fail(QString::fromLatin1(Usage));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "picture-maker: %s\n", e.what());

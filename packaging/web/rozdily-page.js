@@ -14,8 +14,7 @@
       'Otevřete stránku v novějším prohlížeči.',
     noWebGL: 'Tento prohlížeč nedovoluje kreslit přes WebGL, které hra Rozdíly potřebuje. ' +
       'Zapněte v nastavení prohlížeče hardwarovou akceleraci, nebo otevřete stránku v jiném prohlížeči.',
-    notLoaded: 'Hru Rozdíly se nepodařilo načíst: její soubory na serveru chybí nebo jsou poškozené.',
-    programError: 'Ve hře Rozdíly nastala chyba, se kterou nemůže pokračovat.',
+    programError: 'Ve hře Rozdíly nastala chyba, se kterou nemůže pokračovat. Načtěte ji znovu a hrajte od začátku.',
     ended: 'Hra skončila.',
     endedWithError: 'Hra skončila, protože ji nešlo spustit.',
     playAgain: 'Hrát znovu',
@@ -77,20 +76,31 @@
       document.getElementById('error-box-ok').focus();
   }
 
-  // What a failure says depends on when it comes: before the first window, the files are at fault.
-  function failure(what) {
-    const detail = what === undefined ? '' : String(what);
-    fail(body.dataset.state === 'loading' ? Texts.notLoaded : Texts.programError, detail);
+  // A failure to load the program, told by the loader (rozdily-load.js) in the player's terms.
+  function loadFailed(failure) {
+    fail(failure.message, failure.detail);
   }
 
-  function webGLAvailable() {
-    try {
-      const probe = document.createElement('canvas');
-      return Boolean(probe.getContext('webgl2') || probe.getContext('webgl'));
-    } catch (error) {
-      return false;
-    }
+  // Whether the program's module has been handed to its runtime: until then, a failure is the files'.
+  let instantiated = false;
+
+  // What a failure says depends on when it comes: before the program runs, its files are at fault.
+  // The engine's own words go to the console and the message's collapsed detail.
+  function failure(what) {
+    const detail = what === undefined ? '' : String(what);
+    console.error('rozdily:', detail);
+    if (body.dataset.state === 'loading' && !instantiated)
+      fail(RozdilyLoad.Texts.damaged('rozdily.wasm'), detail);
+    else
+      fail(Texts.programError, detail);
   }
+
+  function scriptFailed(name) {
+    RozdilyLoad.explainScript(name).then(loadFailed);
+  }
+
+  // Probed once, by the loader, which asks for the program only where it can run.
+  const webGLAvailable = RozdilyLoad.webGLAvailable;
 
   // The program's error box: the same caption and text as on the desktops. A browser page cannot
   // wait inside the program for the box to close, so the box is the page's, and play goes on
@@ -394,7 +404,7 @@
 
   function start() {
     if (typeof window.createQtAppInstance !== 'function') {
-      failure('rozdily.js');
+      scriptFailed('rozdily.js');
       return;
     }
     game = {
@@ -411,6 +421,13 @@
         console.warn(text);
       },
       onAbort: failure,
+      // The page compiles the program it has been downloading since it started (rozdily-load.js).
+      instantiateWasm: function (imports, receive) {
+        return RozdilyLoad.instantiate(imports, function (instance, module) {
+          instantiated = true;
+          receive(instance, module);
+        }, loadFailed);
+      },
       // Every end of the program passes here, with its exit status: main returning (a window that
       // could not be made) and the end the program asks for once its loop has stopped.
       quit: function (status, toThrow) {
@@ -434,6 +451,11 @@
     window.createQtAppInstance(game).catch(failure);
   }
 
+  // Nothing of the game can load from a file: browsers fetch no program from one.
+  if (RozdilyLoad.fromFile) {
+    fail(RozdilyLoad.Texts.fromFile);
+    return;
+  }
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     fail(Texts.noWebAssembly);
     return;
@@ -443,16 +465,22 @@
     return;
   }
   window.addEventListener('error', function (event) {
-    failure(event.message);
+    // The program's runtime that does not even run is a damaged file.
+    if (body.dataset.state === 'loading' && /\/rozdily\.js$/.test(event.filename || ''))
+      fail(RozdilyLoad.Texts.damaged('rozdily.js'), event.message);
+    else
+      failure(event.message);
   });
   window.addEventListener('unhandledrejection', function (event) {
     failure(event.reason);
   });
+  // The program is asked for now, the largest download, while its runtime loads beside it.
+  RozdilyLoad.fetchProgram();
   const program = document.createElement('script');
   program.src = 'rozdily.js';
   program.addEventListener('load', start);
   program.addEventListener('error', function () {
-    failure('rozdily.js');
+    scriptFailed('rozdily.js');
   });
   document.head.appendChild(program);
 })();

@@ -10,14 +10,20 @@ recipe_label=qt${qt_version%%[+-]*}-jpeg${jpeg_upstream%%-*}
 declare -A recipe_sources=([qtbase]="qt6-base=$qt_version" [libjpeg-turbo]="libjpeg-turbo=$jpeg_version")
 
 # Qt's features: everything the game and its tests do not use is off, which keeps the program small
-# and the build short. A recipe sets qt_platform_off, the features its platform also does without,
-# before it sources this file.
+# and the build short: besides the modules and widgets, the file dialog and its completer, style
+# sheets and their CSS parser, the tray icon, the desktop services, "What's this?", widget effects,
+# animated images, PPM and XBM images, and painting in 16 bits per channel or floating point (the
+# game paints 8-bit images only). A recipe sets qt_platform_off, the features its platform also
+# does without, before it sources this file.
 qt_features_off=(
   sql network dbus printsupport concurrent xml vulkan zstd icu tabletevent
   graphicsview textmarkdownreader textmarkdownwriter textodfwriter pdf
   mdiarea dockwidget calendarwidget colordialog fontdialog wizard undocommand gif jpeg
   sharedmemory systemsemaphore lcdnumber dial splashscreen toolbox columnview datetimeedit
   fscompleter filesystemwatcher
+  filedialog completer cssparser style_stylesheet
+  systemtrayicon desktopservices whatsthis effects movie imageformat_ppm imageformat_xbm
+  raster_64bit raster_fp
 )
 # Qt's own copies of FreeType (the embedded faces render as on Linux), libpng (icons), zlib,
 # HarfBuzz, PCRE2 and double-conversion.
@@ -34,6 +40,9 @@ qt_options=(
   -DQT_BUILD_TESTS=OFF
   -DQT_BUILD_BENCHMARKS=OFF
   -DQT_GENERATE_SBOM=OFF
+  # Qt optimised for size (-Os): its code is most of the program on both platforms. The game's
+  # heaviest work, decoding its drawings, is libjpeg-turbo's, which keeps its own optimisation.
+  -DFEATURE_optimize_size=ON
 )
 for feature in "${qt_features_off[@]}" "${qt_platform_off[@]}"; do qt_options+=("-DFEATURE_$feature=OFF"); done
 for feature in "${qt_features_on[@]}"; do qt_options+=("-DFEATURE_$feature=ON"); done
@@ -57,5 +66,8 @@ qt_and_jpeg_key() {
 
 build_qt_and_jpeg() {
   cmake_stage libjpeg-turbo "${jpeg_options[@]}"
-  cmake_stage qtbase "${qt_options[@]}"
+  # Also for the size: Qt's PCRE2 without its just-in-time compiler (patterns are then
+  # interpreted), and HarfBuzz without Apple's AAT layout tables, which the embedded TrueType faces
+  # do not have (their OpenType tables are still read).
+  CFLAGS="$CFLAGS -DPCRE2_DISABLE_JIT" CXXFLAGS="$CXXFLAGS -DHB_NO_AAT" cmake_stage qtbase "${qt_options[@]}"
 }

@@ -1,7 +1,16 @@
 """The browser page's own cases, beside the game's scenarios that every backend plays: what the page says
-of itself (its title, its end, its messages when it cannot run) and what it must never do (ask another
-origin for anything, throw)."""
+of itself (its title, its end, its progress, its messages when it cannot run), what it keeps (installed
+from its manifest, played offline, a new build replacing the old one whole) and what it must never do
+(ask another origin for anything, throw)."""
 
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
 from collections import Counter
 from urllib.parse import urlsplit
 
@@ -17,20 +26,32 @@ WHY = "a case of the browser page itself"
 
 NO_WEBASSEMBLY = ("Tento prohlížeč neumí spouštět WebAssembly, a hru Rozdíly v něm proto nelze hrát. Otevřete "
                   "stránku v novějším prohlížeči.")
-NOT_LOADED = "Hru Rozdíly se nepodařilo načíst: její soubory na serveru chybí nebo jsou poškozené."
 NO_WEBGL = ("Tento prohlížeč nedovoluje kreslit přes WebGL, které hra Rozdíly potřebuje. Zapněte v nastavení "
             "prohlížeče hardwarovou akceleraci, nebo otevřete stránku v jiném prohlížeči.")
+MISSING = ("Hru Rozdíly se nepodařilo načíst: na serveru chybí její soubor %s. Zkuste ji načíst znovu; pokud to "
+           "nepomůže, je třeba dát vědět správci stránky.")
+DAMAGED = ("Hru Rozdíly se nepodařilo spustit: její soubor %s přišel poškozený. Zkuste ji načíst znovu; pokud to "
+           "nepomůže, je soubor poškozený na serveru a je třeba dát vědět správci stránky.")
+FROM_FILE = ("Hru Rozdíly nelze spustit přímo ze souboru: prohlížeč jí odtud nedovolí načíst její program. Spusťte "
+             "ve složce hry příkaz ./make-web --serve a otevřete adresu, kterou vypíše.")
+NO_SCRIPT = "Hra Rozdíly běží v prohlížeči a potřebuje k tomu JavaScript. Zapněte ho a načtěte stránku znovu."
 RELOAD = "Načíst znovu"
+STARTING = "Spouštím…"
+PROGRESS_TEXT = re.compile(r"^\d+,\d z \d+,\d MB$")
+MANIFEST_ICONS = {("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")}
+MAKE_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "web", "make-page.py")
+WORKER_TEMPLATE = os.path.join(os.path.dirname(MAKE_PAGE), "rozdily-service-worker.js")
 
 # What is wrong with the browser or the files (open_page()'s arguments: Chromium's flags, a script run
-# before the page's, files served damaged, files not served), and what the page must say.
+# before the page's, files served damaged, files not served), what the page must say, and the files
+# it must not even ask for.
 FAULTS = {
     # V8 has no switch to leave WebAssembly out any more: the page's window is made to lack it.
-    "no-webassembly": (dict(script="delete window.WebAssembly;"), NO_WEBASSEMBLY),
-    "no-webgl": (dict(flags=("--disable-webgl", "--disable-3d-apis")), NO_WEBGL),
-    "damaged-wasm": (dict(damaged=("rozdily.wasm",)), NOT_LOADED),
-    "missing-wasm": (dict(missing=("rozdily.wasm",)), NOT_LOADED),
-    "missing-loader": (dict(missing=("rozdily.js",)), NOT_LOADED),
+    "no-webassembly": (dict(script="delete window.WebAssembly;"), NO_WEBASSEMBLY, ("rozdily.wasm",)),
+    "no-webgl": (dict(flags=("--disable-webgl", "--disable-3d-apis")), NO_WEBGL, ("rozdily.wasm",)),
+    "damaged-wasm": (dict(damaged=("rozdily.wasm",)), DAMAGED % "rozdily.wasm", ()),
+    "missing-wasm": (dict(missing=("rozdily.wasm",)), MISSING % "rozdily.wasm", ()),
+    "missing-loader": (dict(missing=("rozdily.js",)), MISSING % "rozdily.js", ()),
 }
 
 
@@ -89,9 +110,10 @@ def case_page(desk):
     print("measured: the page asked for %s" % sorted({urlsplit(url).path for url in desk.requested_urls()}))
 
 
-def play_fault(fault, message):
+def play_fault(fault, message, unasked):
     def case(desk):
-        """The page says what is wrong, in Czech, offers to load it again and draws no blank screen."""
+        """The page says what is wrong, in Czech, offers to load it again and draws no blank screen; what
+        it knows it cannot run it does not download; the engine's own words are no part of the message."""
         desk.open_page(**fault)
 
         def failed():
@@ -103,11 +125,271 @@ def play_fault(fault, message):
         expect(state["action"] == RELOAD, "the page offers %r, not %r" % (state["action"], RELOAD))
         expect(painted(desk.grab((0, 0) + desk.viewport)), "the page's message is not drawn: the screen is bare")
         expect(desk.windows() == [], "a window of the game is shown beside the message: %s" % desk.windows())
+        asked = {urlsplit(path).path.lstrip("/") for path in desk.server.requests}
+        expect(not asked & set(unasked), "the page asked for %s although it cannot run it" % sorted(asked & set(unasked)))
     return case
 
 
-for name, (fault, fault_message) in FAULTS.items():
-    scenario("page-" + name, only=ONLY, why_only=WHY)(play_fault(fault, fault_message))
+for name, (fault, fault_message, fault_unasked) in FAULTS.items():
+    scenario("page-" + name, only=ONLY, why_only=WHY)(play_fault(fault, fault_message, fault_unasked))
+
+
+
+# --- the page opened otherwise than from its server ------------------------------------------------
+
+def element_shown(desk, selector):
+    """Whether the element is laid out in the viewport and on top at its middle, read by the DevTools
+    protocol's DOM domain, which works with the page's scripts off; False while the document is
+    being replaced under the question."""
+    try:
+        return _element_shown(desk, selector)
+    except Failure:
+        return False
+
+
+def outer_html(desk, selector):
+    try:
+        document = desk.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+        node = desk.send("DOM.querySelector", {"nodeId": document, "selector": selector})["nodeId"]
+        return desk.send("DOM.getOuterHTML", {"nodeId": node})["outerHTML"] if node else None
+    except Failure:
+        return None
+
+
+def _element_shown(desk, selector):
+    document = desk.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+    node = desk.send("DOM.querySelector", {"nodeId": document, "selector": selector})["nodeId"]
+    if not node:
+        return False
+    try:
+        quad = desk.send("DOM.getBoxModel", {"nodeId": node})["model"]["border"]
+    except Failure:
+        return False   # not laid out
+    x, y = (quad[0] + quad[4]) / 2, (quad[1] + quad[5]) / 2
+    if quad[4] - quad[0] < 1 or quad[5] - quad[1] < 1 or not (0 <= x < desk.viewport[0] and 0 <= y < desk.viewport[1]):
+        return False
+    hit = desk.send("DOM.getNodeForLocation", {"x": int(x), "y": int(y)}).get("backendNodeId")
+    described = desk.send("DOM.describeNode", {"nodeId": node, "depth": -1})["node"]
+
+    def ids(tree):
+        yield tree.get("backendNodeId")
+        for child in tree.get("children", ()):
+            yield from ids(child)
+    return hit in set(ids(described))
+
+
+@scenario("page-no-javascript", only=ONLY, why_only=WHY)
+def case_no_javascript(desk):
+    """Without JavaScript the page says that the game needs it, visibly, and says nothing of loading."""
+    import page_server
+    desk.server = page_server.PageServer(desk.folder)
+    desk.send("DOM.enable")
+    desk.send("Emulation.setScriptExecutionDisabled", {"value": True})
+    desk.send("Page.navigate", {"url": desk.server.origin + "/"})
+    desk.wait(lambda: element_shown(desk, ".noscript"), "the page's words for a browser without JavaScript to show")
+    text = desk.wait(lambda: outer_html(desk, ".noscript"), "the page's words for a browser without JavaScript")
+    expect(NO_SCRIPT in text, "the page says %r without JavaScript" % text)
+    expect(not element_shown(desk, "#message-text"), "the page says that it loads the game, which it cannot")
+    expect(painted(desk.grab((0, 0) + desk.viewport)), "the page's message is not drawn: the screen is bare")
+
+
+@scenario("page-from-file", only=ONLY, why_only=WHY)
+def case_from_file(desk):
+    """Opened from a file, the page says that it must be served, and how, and asks for no program."""
+    desk.console = []
+    desk.send("Page.navigate", {"url": "file://" + os.path.abspath(os.path.join(desk.folder, "index.html"))})
+    state = desk.wait(lambda: (lambda s: s if s["state"] in ("failed", "ended") else None)(desk.page_state()),
+                      "the page opened from a file to say that it cannot run", timeout=2 * WAIT)
+    expect(state["state"] == "failed" and state["message"] == FROM_FILE, "the page from a file says %r (%s), not %r"
+           % (state["message"], state["state"], FROM_FILE))
+    asked = [url for url in desk.requested_urls() if url.endswith(".wasm")]
+    expect(not asked, "the page from a file asked for %s" % asked)
+
+
+# --- the page installed, offline, a new build ------------------------------------------------------
+
+def serve(desk, folder):
+    """Serves folder and loads the page from it, as open_page() serves the page's own folder."""
+    import page_server
+    if desk.server:
+        desk.server.close()
+    desk.console = []
+    desk.server = page_server.PageServer(folder)
+    desk.send("Page.navigate", {"url": desk.server.origin + "/"})
+    desk.wait(lambda: desk.page_state()["state"], "the page's document to load")
+
+
+def reload(desk):
+    desk.console = []
+    desk.send("Page.reload", {"ignoreCache": False})
+    time.sleep(0.2)
+    desk.wait(lambda: desk.page_state()["state"], "the page's document to load again")
+
+
+def kept_build(desk):
+    """The names of the builds the page's service worker keeps, once one is active."""
+    return desk.evaluate("navigator.serviceWorker.getRegistration().then(r => r && r.active ? "
+                         "caches.keys().then(k => k.filter(n => n.startsWith('rozdily-'))) : null)")
+
+
+def worker_list(folder):
+    """The build's name and its files' integrity, as the folder's service worker has them."""
+    with open(os.path.join(folder, "rozdily-service-worker.js"), encoding="utf-8") as file:
+        text = file.read()
+    return (re.search(r"const BUILD = '([0-9a-f]+)';", text).group(1),
+            json.loads(re.search(r"const FILES = (\{.*?\});", text, re.S).group(1)))
+
+
+def files_as_served(desk, names):
+    """Each file as the page gets it now (from its service worker, where one serves it), by its SHA-256
+    in subresource-integrity form."""
+    return desk.evaluate(
+        "Promise.all(%s.map(name => fetch(name).then(r => r.arrayBuffer()).then(b => crypto.subtle.digest('SHA-256', b))"
+        ".then(d => [name, 'sha256-' + btoa(String.fromCharCode(...new Uint8Array(d)))])))"
+        ".then(pairs => Object.fromEntries(pairs))" % json.dumps(sorted(names)))
+
+
+def wait_running(desk, what):
+    desk.wait(lambda: desk.page_state()["state"] == "running", what, timeout=2 * WAIT)
+    shown(desk, FIRST)
+
+
+@scenario("page-manifest", only=ONLY, why_only=WHY)
+def case_manifest(desk):
+    """The page can be installed: its manifest is valid, names the game in Czech, opens it standalone in
+    the page's colours, and its icons (192 and 512 px, and a maskable one opaque to its corners) exist
+    at their sizes; Chromium finds nothing against installing it."""
+    desk.open_page()
+    wait_running(desk, "the game to run")
+    desk.wait(lambda: kept_build(desk), "the service worker to keep the build", timeout=2 * WAIT)
+    manifest = desk.send("Page.getAppManifest")
+    expect(manifest.get("url", "").endswith("/rozdily.webmanifest"), "the page names no manifest: %s" % manifest)
+    expect(not manifest.get("errors"), "the manifest has errors: %s" % manifest.get("errors"))
+    data = json.loads(manifest["data"])
+    page_colour = desk.evaluate("getComputedStyle(document.body).backgroundColor")
+    theme = desk.evaluate("document.querySelector('meta[name=theme-color]')?.content ?? null")
+    for field, wanted in (("name", "Rozdíly"), ("short_name", "Rozdíly"), ("lang", "cs"), ("display", "standalone")):
+        expect(data.get(field) == wanted, "the manifest's %s is %r, not %r" % (field, data.get(field), wanted))
+    for field in ("background_color", "theme_color"):
+        colour = data.get(field, "")
+        rgb = "rgb(%d, %d, %d)" % tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5)) if len(colour) == 7 else colour
+        expect(rgb == page_colour, "the manifest's %s %s is not the page's %s" % (field, colour, page_colour))
+    expect(theme == data.get("theme_color"), "the page's theme colour %r is not the manifest's" % theme)
+    icons = {(icon.get("sizes"), icon.get("purpose", "any")): icon["src"] for icon in data.get("icons", ())}
+    expect(set(icons) == MANIFEST_ICONS, "the manifest's icons are %s" % sorted(icons))
+    for (sizes, purpose), source in icons.items():
+        width, height, corner_alpha = desk.evaluate(
+            "fetch(%s).then(r => r.ok ? r.blob() : Promise.reject(r.status)).then(createImageBitmap).then(b => {"
+            " const c = new OffscreenCanvas(b.width, b.height).getContext('2d'); c.drawImage(b, 0, 0);"
+            " return [b.width, b.height, c.getImageData(0, 0, 1, 1).data[3]]; }).catch(e => [0, 0, String(e)])"
+            % json.dumps(source))
+        expect("%dx%d" % (width, height) == sizes, "the icon %s is %s x %s, not %s" % (source, width, height, sizes))
+        if purpose == "maskable":
+            expect(corner_alpha == 255, "the maskable icon %s is not opaque in its corner (alpha %s)"
+                   % (source, corner_alpha))
+    errors = desk.send("Page.getInstallabilityErrors").get("installabilityErrors", [])
+    expect(not errors, "Chromium would not install the page: %s" % errors)
+
+
+@scenario("page-offline", only=ONLY, why_only=WHY)
+def case_offline(desk):
+    """After one visit the game starts with the network cut and its server gone: every file comes from
+    the page's service worker; and it plays."""
+    desk.open_page()
+    wait_running(desk, "the game to run on the first visit")
+    desk.wait(lambda: kept_build(desk), "the service worker to keep the build", timeout=2 * WAIT)
+    desk.server.close()
+    desk.server = None
+    desk.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                                    "uploadThroughput": -1})
+    reload(desk)
+    wait_running(desk, "the game to run offline")
+    play_differences(desk, FIRST)
+    expect(desk.page_state()["title"] == FIRST, "offline the page's title is %r" % desk.page_state()["title"])
+
+
+@scenario("page-new-build", only=ONLY, why_only=WHY)
+def case_new_build(desk):
+    """A new build on the server replaces the kept one whole: the visit that finds it still plays the old
+    build, every file of it; the next plays the new one, every file of it, and the old is gone."""
+    work = tempfile.mkdtemp(prefix="rozdily-new-build-")
+    try:
+        served, before = os.path.join(work, "served"), os.path.join(work, "before")
+        shutil.copytree(desk.folder, served)
+        shutil.copytree(desk.folder, before)
+        build_a, files_a = worker_list(served)
+        serve(desk, served)
+        wait_running(desk, "the game to run on the first visit")
+        desk.wait(lambda: kept_build(desk) == ["rozdily-" + build_a], "the service worker to keep the first build",
+                  timeout=2 * WAIT)
+        # The new build: another page and style, the same program; made in place, as ./make-web makes it.
+        sources = {name: os.path.join(before, name) for name in files_a}
+        for name, addition in (("index.html", b"<!-- the second build -->\n"), ("rozdily-page.css", b"/* second */\n")):
+            sources[name] = os.path.join(work, name)
+            with open(os.path.join(before, name), "rb") as original, open(sources[name], "wb") as changed:
+                changed.write(original.read() + addition)
+        subprocess.run([sys.executable, MAKE_PAGE, "--output", served, "--epoch", "1767225600", "--brotli", "brotli",
+                        "--gzip", "gzip", "--worker", WORKER_TEMPLATE]
+                       + ["%s=%s" % pair for pair in sorted(sources.items())], check=True, capture_output=True)
+        build_b, files_b = worker_list(served)
+        expect(build_b != build_a, "the new build has the old one's name")
+        reload(desk)
+        wait_running(desk, "the game to run on the visit that finds the new build")
+        got = files_as_served(desk, files_a)
+        expect(got == files_a, "the visit that found the new build got a mix: %s of the new one"
+               % sorted(name for name in got if got[name] != files_a[name]))
+        desk.wait(lambda: kept_build(desk) == ["rozdily-" + build_b], "the new build to replace the kept one",
+                  timeout=2 * WAIT)
+        reload(desk)
+        wait_running(desk, "the game to run on the visit after")
+        got = files_as_served(desk, files_b)
+        expect(got == files_b, "the visit after got %s of the old build"
+               % sorted(name for name in got if got[name] != files_b[name]))
+        expect(kept_build(desk) == ["rozdily-" + build_b], "the old build is kept beside the new: %s" % kept_build(desk))
+        play_differences(desk, FIRST)
+    finally:
+        if desk.server:
+            desk.server.close()
+            desk.server = None
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# Every text the page's message shows, in order, from the page's first moment.
+MESSAGE_LOG = """
+window.rozdilyMessages = [];
+new MutationObserver(() => {
+  const text = document.getElementById('message-text')?.textContent;
+  const progress = document.getElementById('message-progress');
+  const entry = [text, progress && !progress.hidden ? progress.value : null,
+                 document.getElementById('message-bytes')?.textContent ?? null];
+  const last = window.rozdilyMessages[window.rozdilyMessages.length - 1];
+  if (!last || JSON.stringify(last) !== JSON.stringify(entry)) window.rozdilyMessages.push(entry);
+}).observe(document, {subtree: true, childList: true, characterData: true, attributes: true});
+"""
+
+
+@scenario("page-progress", only=ONLY, why_only=WHY)
+def case_progress(desk):
+    """On a slow line the page shows how much of the game has come, as a bar and in Czech megabytes
+    ("1,2 z 3,8 MB"), the share growing, then that it starts the game; and the game runs."""
+    desk.open_page(script=MESSAGE_LOG)
+    # Loaded again on a line of 16 Mbit/s, a few seconds for the program, from a server at another
+    # origin, where no service worker or cache of the first load serves it.
+    desk.send("Network.setCacheDisabled", {"cacheDisabled": True})
+    desk.send("Network.emulateNetworkConditions", {"offline": False, "latency": 40, "downloadThroughput": 2e6,
+                                                    "uploadThroughput": 2e6})
+    serve(desk, desk.folder)
+    wait_running(desk, "the game to run on a slow line")
+    log = desk.evaluate("window.rozdilyMessages")
+    shares = [share for _, share, _ in log if share is not None]
+    growing = [a for a, b in zip(shares, shares[1:]) if b > a]
+    expect(len([s for s in shares if 0 < s < 1]) >= 3 and len(growing) >= 3,
+           "the bar did not move while the game loaded: %s" % shares)
+    expect(shares == sorted(shares), "the bar went back: %s" % shares)
+    texts = [text for _, share, text in log if share is not None and 0 < share < 1]
+    expect(texts and all(PROGRESS_TEXT.match(text or "") for text in texts),
+           "the bytes are not told as in \"1,2 z 3,8 MB\": %s" % texts)
+    expect(any(text == STARTING for text, _, _ in log), "the page never said %r: %s" % (STARTING, log[-5:]))
 
 
 # --- the shown window whole in the viewport, on every screen ---------------------------------------------
