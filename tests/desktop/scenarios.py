@@ -53,6 +53,9 @@ CLIENT_SIZE = (652, 735)              # the stored client size, which a frame th
 HOSTILE_FONTCONFIG = os.path.join(HERE, "..", "fixtures", "hostile-fontconfig")
 # The committed picture of the README; ROZDILY_UPDATE_SCREENSHOT=1 makes readme-screenshot rewrite it.
 README_SCREENSHOT = os.path.join(HERE, "..", "..", "docs", "screenshot.png")
+# The window manager that drew the committed picture's frame: another icewm draws another default
+# frame (Debian 13's does), which is not the program's, so there only the client area is compared.
+README_SCREENSHOT_FRAME = "IceWM 3.3.1,"
 
 
 def centre(rect):
@@ -1038,7 +1041,7 @@ INSTRUCTION_TEXTS = {"Label1": "Hledej", "Label2": "rozdíly", "Label3": "(ve dr
                      "Label5": "klikej na místa,", "Label6": "která se liší", "Label7": "od prvního)"}
 BUTTON2_TEXT = {FIRST: "Další obrázek", SECOND: "Konec"}
 EVALUATION_LABELS = ("Label13", "Label14", "Label15", "Label16")
-ROLES = {"Image": "image", "Label": "label", "Button": "push button"}   # by the layout name's stem
+ROLES = {"Image": "image", "Label": "label", "Button": "push-button"}   # by the layout name's stem
 
 
 def heard_texts(caption, marked=(), found=None):
@@ -1150,13 +1153,23 @@ def case_readme_screenshot(desk):
         expect((committed.width, committed.height) == (picture.width, picture.height),
                "the window is %d x %d, the committed picture %d x %d" % (picture.width, picture.height,
                                                                        committed.width, committed.height))
+        frame_manager = subprocess.run(["icewm", "--version"], capture_output=True, text=True,
+                                       timeout=WAIT).stdout
+        compared = "the first window"
+        if not frame_manager.startswith(README_SCREENSHOT_FRAME):
+            # The client area lies where it lies in the committed picture only if the frame is as thick.
+            inside = (window.client[0] - window.frame[0], window.client[1] - window.frame[1], *window.client[2:])
+            print("only the client area is compared: %s draws another frame than %s, which drew the "
+                  "committed one" % (frame_manager.split(",")[0], README_SCREENSHOT_FRAME.rstrip(",")))
+            picture, committed, compared = picture.crop(*inside), committed.crop(*inside), "its client area"
         # The drawings are decoded by this machine's libjpeg, whose inverse transforms may round a
         # colour value differently on another processor; everything a player would notice (a mark, a
         # text, a control moved by a pixel) changes values by far more than that.
         differing, worst = pixels.value_differences(picture, committed)
-        print("measured: %d colour values differ from the committed picture, by at most %d" % (differing, worst))
-        expect(worst <= pixels.ROUNDING, "the first window no longer looks like docs/screenshot.png: %d colour values "
-                                  "differ, by up to %d (ROZDILY_UPDATE_SCREENSHOT=1 rewrites it)" % (differing, worst))
+        print("measured: %d colour values of %s differ from the committed picture, by at most %d"
+              % (differing, compared, worst))
+        expect(worst <= pixels.ROUNDING, "%s no longer looks like docs/screenshot.png: %d colour values differ, "
+               "by up to %d (ROZDILY_UPDATE_SCREENSHOT=1 rewrites it)" % (compared, differing, worst))
     expect(window.caption == FIRST, "grabbed %s" % window.caption)
     desk.close_window(FIRST)
     expect(desk.game_exit_code("closing the first window") == 0, "exit code after closing the first window")

@@ -125,8 +125,9 @@ class Reader:
 
     @staticmethod
     def roles(nodes):
-        """Each control's role as AT-SPI names it ("label", "push button", "image")."""
-        return {name: node.getRoleName() for name, node in nodes.items()}
+        """Each control's role by the nick of AT-SPI's role enum ("label", "push-button", "image"): the
+        names AT-SPI gives roles for display change between releases ("push button" became "button")."""
+        return {name: node.getRole().value_nick for name, node in nodes.items()}
 
     def press(self, node):
         """Presses a control through its AT-SPI action, as a screen reader does for its user."""
