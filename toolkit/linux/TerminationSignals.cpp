@@ -48,7 +48,7 @@ void OnWatchdog(int)
 
 void Install(int signalNumber, void (*handler)(int))
 {
-    struct sigaction action { };
+    struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (const int blocked : HandledSignals)
@@ -60,7 +60,7 @@ void Install(int signalNumber, void (*handler)(int))
 
 bool InheritedIgnored(int signalNumber)
 {
-    struct sigaction current { };
+    struct sigaction current = {};
     return ::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
