@@ -311,8 +311,8 @@ def case_start(desk):
     if log and desk.WAYLAND:
         # Qt reports every request it sends: the window must be an xdg-shell toplevel of its own.
         requests = desk.game_log()
-        for request in ('xdg_toplevel@\\d+\\.set_title\\("%s"\\)' % FIRST,
-                        'xdg_toplevel@\\d+\\.set_app_id\\("%s"\\)' % APP_ID):
+        for request in ('xdg_toplevel[@#]\\d+\\.set_title\\("%s"\\)' % FIRST,
+                        'xdg_toplevel[@#]\\d+\\.set_app_id\\("%s"\\)' % APP_ID):
             expect(re.search(request, requests), "the game sent no %s" % request.replace("\\", ""))
         expect(SECOND not in requests, "the game told the compositor about the second window at start")
     expect(not evaluation_shown(desk, FIRST), "an evaluation is shown before any")
@@ -1041,7 +1041,7 @@ INSTRUCTION_TEXTS = {"Label1": "Hledej", "Label2": "rozdíly", "Label3": "(ve dr
                      "Label5": "klikej na místa,", "Label6": "která se liší", "Label7": "od prvního)"}
 BUTTON2_TEXT = {FIRST: "Další obrázek", SECOND: "Konec"}
 EVALUATION_LABELS = ("Label13", "Label14", "Label15", "Label16")
-ROLES = {"Image": "image", "Label": "label", "Button": "push-button"}   # by the layout name's stem
+ROLES = {"Image": "image", "Label": "label", "Button": "push button"}   # by the layout name's stem
 
 
 def heard_texts(caption, marked=(), found=None):
