@@ -146,7 +146,8 @@ class Backend(WaylandSession):
         self.host = None
         backend = ["--virtual"]
         if self.major >= 6:
-            device_size = (math.ceil(width * setup.scale), math.ceil(height * setup.scale))
+            device_size = (round(width * setup.scale), round(height * setup.scale))
+            self._write_output_config(device_size, setup)
             self.host = HostDisplay(session, device_size, setup.outputs)
             backend = ["--x11-display", self.host.name]
         # No --xwayland: a game that fell back to X11 would find no server and fail to start.
@@ -169,6 +170,29 @@ class Backend(WaylandSession):
                                               "org.kde.KWin.ScreenShot2")
         self._record_windows()
         self._start_input()
+
+    def _write_output_config(self, device_size, setup):
+        """KWin 6 makes its outputs --scale times as large at scale 1 and takes their scale from its
+        output configuration, which this writes: each output at the setup's scale, side by side."""
+        width = setup.screen[0] if setup.screen else 1280
+        outputs = [{"connectorName": "X11-%d" % index, "edidHash": "", "edidIdentifier": "",
+                    "mode": {"width": device_size[0], "height": device_size[1], "refreshRate": 60000},
+                    "scale": setup.scale} for index in range(setup.outputs)]
+        placed = [{"enabled": True, "outputIndex": index, "position": {"x": index * width, "y": 0},
+                   "priority": index} for index in range(setup.outputs)]
+        config = [{"name": "outputs", "data": outputs},
+                  {"name": "setups", "data": [{"lidClosed": False, "outputs": placed}]}]
+        folder = self.session.env["XDG_CONFIG_HOME"]
+        made = not os.path.exists(folder)
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "kwinoutputconfig.json")
+        with open(path, "w") as out:
+            json.dump(config, out)
+        # KWin, run as the session's user, rewrites the file and keeps its other settings beside it.
+        user = self.session.user
+        for owned in ([folder] if made else []) + [path]:
+            if user:
+                os.chown(owned, user.pw_uid, user.pw_gid)
 
     # --- scripts ---------------------------------------------------------------------------------
 
