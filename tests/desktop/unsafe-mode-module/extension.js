@@ -5,8 +5,9 @@ import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
 import * as IBusManager from 'resource:///org/gnome/shell/misc/ibusManager.js';
 
 // Why the shell must not fork ibus-daemon outside a systemd-managed session: see the GNOME 43
-// extension beside this one (unsafe-mode@tests.rozdily.cz/extension.js).
-IBusManager.IBusManager.prototype._spawn = function () {};
+// extension beside this one (unsafe-mode@tests.rozdily.cz/extension.js). The module exports only
+// the shell's one manager, not its class: the manager itself is changed.
+IBusManager.getIBusManager()._spawn = function () {};
 
 export default class UnsafeModeExtension extends Extension {
     enable() {
