@@ -56,6 +56,7 @@ README_SCREENSHOT = os.path.join(HERE, "..", "..", "docs", "screenshot.png")
 # The window manager that drew the committed picture's frame: another icewm draws another default
 # frame (Debian 13's does), which is not the program's, so there only the client area is compared.
 README_SCREENSHOT_FRAME = "IceWM 3.3.1,"
+README_SCREENSHOT_CLIENT = (5, 24)    # where that frame has the client area
 
 
 def centre(rect):
@@ -1150,18 +1151,23 @@ def case_readme_screenshot(desk):
         with open(README_SCREENSHOT, "rb") as png:
             ppm = subprocess.run(["pngtopnm"], stdin=png, capture_output=True, check=True, timeout=WAIT).stdout
         committed = Image.from_ppm(ppm)
-        expect((committed.width, committed.height) == (picture.width, picture.height),
-               "the window is %d x %d, the committed picture %d x %d" % (picture.width, picture.height,
-                                                                       committed.width, committed.height))
         frame_manager = subprocess.run(["icewm", "--version"], capture_output=True, text=True,
                                        timeout=WAIT).stdout
         compared = "the first window"
         if not frame_manager.startswith(README_SCREENSHOT_FRAME):
-            # The client area lies where it lies in the committed picture only if the frame is as thick.
-            inside = (window.client[0] - window.frame[0], window.client[1] - window.frame[1], *window.client[2:])
             print("only the client area is compared: %s draws another frame than %s, which drew the "
                   "committed one" % (frame_manager.split(",")[0], README_SCREENSHOT_FRAME.rstrip(",")))
-            picture, committed, compared = picture.crop(*inside), committed.crop(*inside), "its client area"
+            # That frame leaves another client area of the stored outer size (Debian 13's icewm 654 x
+            # 736): the layout is drawn from the top left, so the stored client size of it is compared.
+            expect(window.client[2] >= CLIENT_SIZE[0] and window.client[3] >= CLIENT_SIZE[1],
+                   "the client area is %d x %d, less than %d x %d" % (*window.client[2:], *CLIENT_SIZE))
+            picture = picture.crop(window.client[0] - window.frame[0], window.client[1] - window.frame[1],
+                                   *CLIENT_SIZE)
+            committed = committed.crop(*README_SCREENSHOT_CLIENT, *CLIENT_SIZE)
+            compared = "its client area"
+        expect((committed.width, committed.height) == (picture.width, picture.height),
+               "%s is %d x %d, the committed picture %d x %d" % (compared, picture.width, picture.height,
+                                                               committed.width, committed.height))
         # The drawings are decoded by this machine's libjpeg, whose inverse transforms may round a
         # colour value differently on another processor; everything a player would notice (a mark, a
         # text, a control moved by a pixel) changes values by far more than that.
