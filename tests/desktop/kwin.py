@@ -173,7 +173,8 @@ class Backend(WaylandSession):
 
     def _write_output_config(self, device_size, setup):
         """KWin 6 makes its outputs --scale times as large at scale 1 and takes their scale from its
-        output configuration, which this writes: each output at the setup's scale, side by side."""
+        output configuration, which this writes: each output at the setup's scale, side by side; and
+        no edge barrier between them."""
         width = setup.screen[0] if setup.screen else 1280
         outputs = [{"connectorName": "X11-%d" % index, "edidHash": "", "edidIdentifier": "",
                     "mode": {"width": device_size[0], "height": device_size[1], "refreshRate": 60000},
@@ -188,9 +189,14 @@ class Backend(WaylandSession):
         path = os.path.join(folder, "kwinoutputconfig.json")
         with open(path, "w") as out:
             json.dump(config, out)
-        # KWin, run as the session's user, rewrites the file and keeps its other settings beside it.
+        # KWin 6 holds the pointer back at an edge between outputs for 100 pixels of motion more, so
+        # that a pointer moved onto the other output would stop short of where it was sent.
+        settings = os.path.join(folder, "kwinrc")
+        with open(settings, "w") as out:
+            out.write("[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n")
+        # KWin, run as the session's user, rewrites the files and keeps its other settings beside them.
         user = self.session.user
-        for owned in ([folder] if made else []) + [path]:
+        for owned in ([folder] if made else []) + [path, settings]:
             if user:
                 os.chown(owned, user.pw_uid, user.pw_gid)
 
