@@ -496,6 +496,16 @@ def case_minimize(desk):
 
 def scroll_bar_shown(desk, caption, width, height):
     """A scroll bar stands at the right edge of the client area, where the window colour would be."""
+    # Read once the screen shows it: a desktop whose pixels are those last presented (KWin 6 read
+    # from its host's windows) may show the frame before it a moment longer.
+    try:
+        desk.wait(lambda: showing_scroll_bar(desk, caption, width, height), "%s's vertical scroll bar" % caption)
+    except Failure:
+        return False
+    return True
+
+
+def showing_scroll_bar(desk, caption, width, height):
     bar = desk.grab((shown(desk, caption).client[0] + width - device(12, desk.ratio), shown(desk, caption).client[1],
                      device(12, desk.ratio), height))
     return len(set(bar.region(0, 0, bar.width, bar.height))) > 1
