@@ -1,15 +1,17 @@
-// Benchmark: the game's real start-up, ended as soon as "Obrázek č. 1" has shown its first complete frame.
+// Benchmark: the game's real start-up to the first complete frame of "Obrázek č. 1", and what may follow it: moving
+// on, the evaluation, a whole repaint.
 #include "GameIdentity.h"
+#include "PlayerActions.h"
 #include "StartUp.h"
 #include "TApplication.h"
 #include "TButton.h"
 #include "TImage.h"
+#include "TLabel.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QSet>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@ namespace {
 class FrameWatch : public QObject {
 public:
     std::function<void(TForm*)> onFirstFrame;
+    int imagePaints = 0; // of every picture area, first frames and all
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -32,6 +35,7 @@ protected:
         if (event->type() != QEvent::Paint)
             return false;
         auto* image = qobject_cast<TImage*>(watched);
+        imagePaints += image != nullptr;
         auto* form = image ? qobject_cast<TForm*>(image->window()) : nullptr;
         if (!form || done_.contains(form))
             return false;
@@ -64,29 +68,21 @@ void PrintDecodes(const char* when)
     std::fflush(stdout);
 }
 
-// The player's click on a button: the press, then the release, which is what the clock times.
-void Click(QWidget* button, QElapsedTimer& clock)
-{
-    const QPointF centre = QRectF(button->rect()).center();
-    QMouseEvent press(
-        QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(button, &press);
-    clock.start();
-    QApplication::sendEvent(button, &release);
-}
-
 } // namespace
 
 // Usage: rozdily-first-frame            ends at once after the first frame (for timing)
 //        rozdily-first-frame --decodes  also plays on to the second window and counts decodes
 //        rozdily-first-frame --move-on  releases "Další obrázek" after the first frame, prints the
 //                                       microseconds to the second window's first frame, and ends
+//        rozdily-first-frame --evaluate after the first frame, clicks "Hodnocení" (BenchEvaluationClick)
+//        rozdily-first-frame --repaint  after the first frame and one more repaint, repaints the
+//                                       window whole once more (BenchWholeRepaint)
 int main(int argc, char** argv)
 {
     const bool countDecodes = argc > 1 && std::strcmp(argv[1], "--decodes") == 0;
     const bool moveOn = argc > 1 && std::strcmp(argv[1], "--move-on") == 0;
+    const bool evaluate = argc > 1 && std::strcmp(argv[1], "--evaluate") == 0;
+    const bool repaint = argc > 1 && std::strcmp(argv[1], "--repaint") == 0;
     // The same application object as the game's, seeing only its own name.
     static char name[] = "rozdily-first-frame";
     int qtArgc = 1;
@@ -96,10 +92,22 @@ int main(int argc, char** argv)
     FrameWatch watch;
     application.installEventFilter(&watch);
     QElapsedTimer clock;
-    watch.onFirstFrame = [countDecodes, moveOn, &clock](TForm* form) {
+    watch.onFirstFrame = [countDecodes, moveOn, evaluate, repaint, &clock, &watch](TForm* form) {
+        if (evaluate) {
+            BenchEvaluationClick(Unit2::Form2->Button1);
+            // A click that changed nothing measured nothing.
+            std::_Exit(Unit2::Form2->Label16->Caption() == u"5" ? 0 : 1);
+        }
+        if (repaint) {
+            // The client covers the window: Qt drops a repaint of the window itself.
+            form->Client()->repaint();
+            const int before = watch.imagePaints;
+            BenchWholeRepaint(form->Client());
+            std::_Exit(watch.imagePaints == before + 2 ? 0 : 1);
+        }
         if (moveOn) {
             if (form == Unit2::Form2) {
-                Click(Unit2::Form2->Button2, clock);
+                Click(Unit2::Form2->Button2, &clock);
                 return;
             }
             std::printf("%lld\n", clock.nsecsElapsed() / 1000);

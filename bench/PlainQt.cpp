@@ -1,4 +1,6 @@
-// Benchmark yardstick: the game's start-up and moving on, written in plain Qt Widgets with no toolkit of ours.
+// Benchmark yardstick: the game's start-up, moving on, evaluation and repaint, written in plain Qt Widgets with no
+// toolkit of ours.
+#include "PlayerActions.h"
 #include "ReferenceDecode.h"
 
 #include <QApplication>
@@ -199,7 +201,11 @@ public:
         resize(652, 735);
     }
 
+    QPushButton* EvaluationButton() const { return buttons_[0]; }
     QPushButton* NextButton() const { return buttons_[1]; }
+    // The not-found number, empty until the evaluation.
+    QString NotFound() const { return labels_[10]->text(); }
+    int DrawingPaints() const { return drawingsPainted_; }
 
     std::function<void()> onFirstFrame;
 
@@ -240,19 +246,6 @@ void Drawing::paintEvent(QPaintEvent*)
     static_cast<Window*>(window())->DrawingPainted();
 }
 
-// The player's click on a button: the press, then the release, which is what the clock times.
-void Click(QWidget* button, QElapsedTimer& clock)
-{
-    const QPointF centre = QRectF(button->rect()).center();
-    QMouseEvent press(
-        QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(
-        QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(button, &press);
-    clock.start();
-    QApplication::sendEvent(button, &release);
-}
-
 [[noreturn]] void End()
 {
     std::fflush(stdout);
@@ -265,9 +258,14 @@ void Click(QWidget* button, QElapsedTimer& clock)
 //        plain-qt --move-on  releases "Další obrázek" after that frame, prints the microseconds to
 //                            the second window's first frame, and ends
 //        plain-qt --no-icon  as the first, without reading the window icon: what the icon costs
+//        plain-qt --evaluate after the first frame, clicks "Hodnocení" (BenchEvaluationClick)
+//        plain-qt --repaint  after the first frame and one more repaint, repaints the window whole
+//                            once more (BenchWholeRepaint)
 int main(int argc, char** argv)
 {
     const bool moveOn = argc > 1 && std::strcmp(argv[1], "--move-on") == 0;
+    const bool evaluate = argc > 1 && std::strcmp(argv[1], "--evaluate") == 0;
+    const bool repaint = argc > 1 && std::strcmp(argv[1], "--repaint") == 0;
     const bool icon = !(argc > 1 && std::strcmp(argv[1], "--no-icon") == 0);
     static char name[] = "plain-qt";
     int qtArgc = 1;
@@ -302,9 +300,23 @@ int main(int argc, char** argv)
     });
     QObject::connect(second.NextButton(), &QPushButton::clicked, &application, &QApplication::quit);
     first.onFirstFrame = [&] {
+        if (evaluate) {
+            BenchEvaluationClick(first.EvaluationButton());
+            // A click that changed nothing measured nothing.
+            std::fflush(stdout);
+            std::_Exit(first.NotFound() == u"5" ? 0 : 1);
+        }
+        if (repaint) {
+            // The client covers the window: Qt drops a repaint of the window itself.
+            first.widget()->repaint();
+            const int before = first.DrawingPaints();
+            BenchWholeRepaint(first.widget());
+            std::fflush(stdout);
+            std::_Exit(first.DrawingPaints() == before + 2 ? 0 : 1);
+        }
         if (!moveOn)
             End();
-        Click(first.NextButton(), clock);
+        Click(first.NextButton(), &clock);
     };
     first.show();
     first.activateWindow();

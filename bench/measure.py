@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 # Runs every benchmark side by side on this machine and prints the table of ratios against the goals.
-"""Usage: measure.py BUILD_DIR [--runs N] [--windows BUILD_WINDOWS] [--docs [FILE]]
+"""Usage: measure.py BUILD_DIR [--runs N] [--windows BUILD_WINDOWS] [--repaints] [--docs [FILE]]
 
-With --docs the table also replaces the one between the bench table markers of that file
-(docs/benchmarks.md in the current folder by default).
+With --docs the tables also replace the ones between their markers in that file
+(docs/benchmarks.md in the current folder by default). With --repaints only the repaint table
+is measured.
 
 First frame and peak memory: rozdily-first-frame against plain-qt (the same start-up in plain Qt)
 and the bare windows on a private Xvfb, runs interleaved, and timed by hyperfine (medians); peak
@@ -12,6 +13,8 @@ Moving on: rozdily-first-frame --move-on against plain-qt --move-on and bare-swi
 itself from the button's release to the second window's first frame.
 Instructions: callgrind, collecting only inside the function under test (its inclusive cost), or
 the whole process to its first frame.
+Repaints: the click on "Hodnocení" to its repaint, and a whole repaint of the first window, against
+plain-qt doing the same, in instructions (callgrind), at each scale factor, on the offscreen platform.
 The Windows build at rest (with --windows): bench/wine-idle, its CPU time under Wine with Windows' animations
 on against off.
 The programs share the session bus they are given (bench/run gives them a private one), so that
@@ -157,16 +160,72 @@ TABLE_BEGIN = "<!-- bench table: made by bench/run --docs -->\n"
 TABLE_END = "<!-- end of bench table -->\n"
 
 
-def update_docs(path, table):
+REPAINT_BEGIN = "<!-- repaint table: made by bench/run --docs -->\n"
+REPAINT_END = "<!-- end of repaint table -->\n"
+
+
+def update_docs(path, table, markers=(TABLE_BEGIN, TABLE_END)):
     """Replaces the table between the markers, so that the page shows the latest run."""
     with open(path, encoding="utf-8") as f:
         text = f.read()
-    begin, end = text.find(TABLE_BEGIN), text.find(TABLE_END)
+    begin, end = text.find(markers[0]), text.find(markers[1])
     if begin < 0 or end < begin:
-        sys.exit("%s has no bench table markers" % path)
+        sys.exit("%s has no markers %s" % (path, markers[0].strip()))
     with open(path, "w", encoding="utf-8") as f:
-        f.write(text[:begin + len(TABLE_BEGIN)] + table + text[end:])
+        f.write(text[:begin + len(markers[0])] + table + text[end:])
     print("%s: the table is updated" % path)
+
+
+def docs_path():
+    following = sys.argv[sys.argv.index("--docs") + 1:]
+    return following[0] if following and not following[0].startswith("--") else "docs/benchmarks.md"
+
+
+def cpu_name():
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            return line.split(":", 1)[1].strip()
+    return "unknown CPU"
+
+
+# The scale factors the repaints are measured at: whole and fractional device pixel ratios.
+SCALES = ["1", "1.25", "1.5", "2", "3"]
+REPAINT_GOAL = 1.05
+
+
+def repaint_table(program):
+    """The evaluation click and a whole repaint of "Obrázek č. 1", the game against plain Qt, in
+    instructions at each scale. Offscreen, on a screen large enough for the window at a scale of 3,
+    so that no window is made smaller for its screen; callgrind collects only inside the costed
+    function, in a process without threads of a window system."""
+    folder = tempfile.mkdtemp(prefix="rozdily-bench-screen-")
+    atexit.register(shutil.rmtree, folder, True)
+    screen = os.path.join(folder, "screen.json")
+    with open(screen, "w") as f:
+        json.dump({"windowFrameMargins": False, "screens": [{"name": "bench", "x": 0, "y": 0, "width": 3840,
+                                                             "height": 2400, "logicalDpi": 96,
+                                                             "logicalBaseDpi": 96}]}, f)
+    measures = [("--evaluate", "BenchEvaluationClick(*", "the click on \"Hodnocení\" to its repaint"),
+                ("--repaint", "BenchWholeRepaint(*", "a whole repaint of \"Obrázek č. 1\"")]
+    lines = ["Measured %s on %s, Linux %s." % (time.strftime("%Y-%m-%d"), cpu_name(), platform.release()), "",
+             "| measure (instructions, callgrind) | QT_SCALE_FACTOR | Rozdíly | plain Qt | ratio | goal | met |",
+             "| --- | --- | --- | --- | --- | --- | --- |"]
+    for mode, function, measure in measures:
+        for scale in SCALES:
+            env = environment(QT_QPA_PLATFORM="offscreen:configfile=" + screen, QT_SCALE_FACTOR=scale)
+            ours = instructions([program("rozdily-first-frame"), mode], function, env)
+            plain = instructions([program("plain-qt"), mode], function, env)
+            lines.append("| %s | %s | %s | %s | %.3f x | ≤ %.2f x | %s |" % (
+                measure, scale, "{:,}".format(ours), "{:,}".format(plain), ours / plain, REPAINT_GOAL,
+                "yes" if ours / plain <= REPAINT_GOAL else "NO"))
+    return "\n".join(lines) + "\n"
+
+
+def print_repaint_table(program):
+    table = repaint_table(program)
+    print(table, end="")
+    if "--docs" in sys.argv:
+        update_docs(docs_path(), table, (REPAINT_BEGIN, REPAINT_END))
 
 
 def main():
@@ -176,6 +235,9 @@ def main():
     bench = os.path.join(sys.argv[1], "bench")
     runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 40
     program = lambda name: os.path.join(bench, name)
+    if "--repaints" in sys.argv:
+        print_repaint_table(program)
+        return 0
     rows = []
 
     def row(measure, ours, reference, value, goal, met):
@@ -305,11 +367,7 @@ def main():
     else:
         row("the idle game under Wine", "not measured: no Windows build (./make-windows)", "", "", "", False)
 
-    cpu = "unknown CPU"
-    for line in open("/proc/cpuinfo"):
-        if line.startswith("model name"):
-            cpu = line.split(":", 1)[1].strip()
-            break
+    cpu = cpu_name()
     lines = ["Measured %s on %s, %d CPUs, Linux %s, %d timed runs per first-frame program, load average %.1f "
              "at the start." % (time.strftime("%Y-%m-%d"), cpu, os.cpu_count(), platform.release(), runs, load),
              "",
@@ -319,8 +377,9 @@ def main():
     table = "\n".join(lines) + "\n"
     print(table, end="")
     if "--docs" in sys.argv:
-        following = sys.argv[sys.argv.index("--docs") + 1:]
-        update_docs(following[0] if following and not following[0].startswith("--") else "docs/benchmarks.md", table)
+        update_docs(docs_path(), table)
+    print()
+    print_repaint_table(program)
     return 0
 
 

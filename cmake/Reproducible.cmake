@@ -2,8 +2,8 @@
 # wherever they are checked out and whenever their files were last touched.
 
 # The one date that stands in for every file time the build would otherwise record: Qt's resource
-# compiler stores each embedded file's modification time, and the package each installed file's.
-# Debian's builders set SOURCE_DATE_EPOCH (the changelog's date); without it a fixed date serves,
+# compiler stores each embedded file's modification time. dpkg-buildpackage sets SOURCE_DATE_EPOCH
+# (the changelog's date), and dates the package's files by it too; without it a fixed date serves,
 # as nothing in the game reads these times.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ROZDILY_DEFAULT_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
@@ -11,7 +11,7 @@ else()
   set(ROZDILY_DEFAULT_SOURCE_DATE_EPOCH 1767225600) # 2026-01-01 00:00 UTC
 endif()
 set(ROZDILY_SOURCE_DATE_EPOCH ${ROZDILY_DEFAULT_SOURCE_DATE_EPOCH} CACHE STRING
-    "Seconds since 1970 recorded as the time of every embedded and packaged file")
+    "Seconds since 1970 recorded as the time of every embedded file")
 if(NOT ROZDILY_SOURCE_DATE_EPOCH MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "ROZDILY_SOURCE_DATE_EPOCH must be a positive whole number of seconds, "
                       "not '${ROZDILY_SOURCE_DATE_EPOCH}'")
@@ -23,11 +23,6 @@ endif()
 # applies with the Ninja and Makefile generators.
 set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM
   "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ROZDILY_SOURCE_DATE_EPOCH} QT_RCC_SOURCE_DATE_OVERRIDE=${ROZDILY_SOURCE_DATE_EPOCH}")
-
-# CPack's Debian generator dates every file of the package by SOURCE_DATE_EPOCH in its own
-# environment; the project's CPack settings put the date there.
-set(CPACK_ROZDILY_SOURCE_DATE_EPOCH ${ROZDILY_SOURCE_DATE_EPOCH})
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackReproducible.cmake)
 
 # Debug information and __FILE__ name the source and build trees relative to themselves, not by
 # where they happen to lie. The build tree comes last so that it wins when it lies inside the sources.

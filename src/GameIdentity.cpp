@@ -1,4 +1,4 @@
-// Who the game is to the desktop: its installed id, its icon and the faces its layouts are made with.
+// Who the game is to the desktop: its name, its installed id, its icon and the faces its layouts are made with.
 #include "GameIdentity.h"
 
 #include <QDir>
@@ -6,6 +6,7 @@
 ApplicationIdentity GameIdentity()
 {
     ApplicationIdentity identity;
+    identity.name = QStringLiteral(GAME_NAME);
     // The id of the installed desktop entry, the metainfo component and the icon alike.
     identity.desktopFileName = QStringLiteral("cz.rozdily.Rozdily");
     // MAINICON as plain pixels, made from the .ico at build time: setting it reads no image file.

@@ -1,10 +1,15 @@
 // Ends the program with one line of its own when Qt can reach no window system, instead of Qt's abort.
 #include "DesktopRequirement.h"
 
+#include "ProgramEnd.h"
+#include "WindowSystemNames.h"
+
 #include <QMutex>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -12,40 +17,71 @@ namespace {
 QMutex handlerLock;
 DesktopRequirement* active = nullptr;
 
-QString Quoted(const QString& text)
+// Once reached, Qt's messages go to the handler that was installed before, but for Qt's word that the
+// connection to the desktop broke, which it says just before it ends the program with exit(1): the
+// program's one line says it instead, naming memory where the connection ran out of it (xcb's error 3).
+QtMessageHandler afterReached = nullptr;
+
+void HandleReached(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    if (type == QtWarningMsg) {
+        // Qt's event loop warns, in three lines, of an exception that left an event handler of its
+        // own, as the exception passes through it on its way out. An exception from the program's
+        // own handlers is caught before (TApplication::notify), so this one is Qt's, which throws
+        // nothing but running out of memory: where it ends, uncaught, the program's line for that
+        // tells alone (std::terminate's, ProgramEnd's), and Qt's warning is not said.
+        if (std::uncaught_exceptions() > 0 && text.startsWith(QLatin1String("Qt has caught an exception")))
+            return;
+        if (WindowSystemNames::IsFallbackNotice(context.category, text))
+            return;
+        if (text.startsWith(QLatin1String("The X11 connection broke"))) {
+            if (text.contains(QLatin1String("(error 3)")) || text.contains(QLatin1String("Out of memory")))
+                ProgramEnd::OutOfMemory();
+            ProgramEnd::WithLine("cannot go on: the connection to the X11 display was lost");
+        }
+        if (text.startsWith(QLatin1String("The Wayland connection broke")))
+            ProgramEnd::WithLine("cannot go on: the connection to the Wayland display was lost");
+    }
+    if (afterReached)
+        afterReached(type, context, text);
+    else
+        std::fputs(qUtf8Printable(qFormatLogMessage(type, context, text) + QLatin1Char('\n')), stderr);
 }
 
-// What one of Qt's platform names means to a player, with the display it would open.
-QString DescribePlatform(const QString& platform, const QProcessEnvironment& environment)
+// A library below Qt that gives up on the connection ends the process with exit() (Xlib on an X
+// server gone, libwayland's client on a compositor gone), after lines of its own: the program's one
+// line tells instead. The status is the library's.
+void EndedWhileTrying()
 {
-    if (platform == QLatin1String("xcb")) {
-        const QString display = environment.value(QStringLiteral("DISPLAY"));
-        return display.isEmpty() ? QStringLiteral("X11 with no DISPLAY set")
-                                 : QStringLiteral("X11 display ") + Quoted(display);
-    }
-    if (platform.startsWith(QLatin1String("wayland"))) {
-        // libwayland's own default when WAYLAND_DISPLAY is unset; a relative name lies in XDG_RUNTIME_DIR.
-        QString display = environment.value(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
-        if (display.isEmpty())
-            display = QStringLiteral("wayland-0");
-        if (!display.startsWith(QLatin1Char('/')) && environment.value(QStringLiteral("XDG_RUNTIME_DIR")).isEmpty())
-            return QStringLiteral("Wayland display ") + Quoted(display)
-                + QStringLiteral(" (XDG_RUNTIME_DIR is not set)");
-        return QStringLiteral("Wayland display ") + Quoted(display);
-    }
-    return QStringLiteral("the window system ") + Quoted(platform);
+    // Without the lock: the exit may come from inside a message handler that holds it.
+    if (active)
+        active->EndUnreached();
 }
 
 } // namespace
 
-DesktopRequirement::DesktopRequirement(QString program)
-    : program_(std::move(program))
+DesktopRequirement::DesktopRequirement()
 {
     const QMutexLocker locker(&handlerLock);
     active = this;
     previous_ = qInstallMessageHandler(Handle);
+    // After the held output's own hook, made with it before this body: this one runs first.
+    static const bool registered = std::atexit(EndedWhileTrying) == 0;
+    (void)registered;
+}
+
+void DesktopRequirement::EndUnreached()
+{
+    QByteArray reason;
+    try {
+        reason = NoDesktopLine(environment_).toUtf8();
+    } catch (const std::bad_alloc&) {
+        // What failed was memory, not the desktop.
+        ProgramEnd::OutOfMemory();
+    }
+    active = nullptr;
+    heldOutput_.Drop();
+    ProgramEnd::Tell(reason.constData());
 }
 
 DesktopRequirement::~DesktopRequirement()
@@ -62,32 +98,19 @@ void DesktopRequirement::Reached()
             return;
         reached_ = true;
         heldOutput_.Release();
-        qInstallMessageHandler(previous_);
+        afterReached = previous_;
+        qInstallMessageHandler(HandleReached);
         active = nullptr;
         held.swap(held_);
     }
     // Told again through Qt, so that the restored handler (Qt's default one included) sees each
-    // message as if it came now, with its category and place.
-    for (const HeldMessage& message : held) {
-        const QMessageLogger logger(message.file.isNull() ? nullptr : message.file.constData(), message.line,
-            message.function.isNull() ? nullptr : message.function.constData(),
-            message.category.isNull() ? nullptr : message.category.constData());
-        switch (message.type) {
-        case QtDebugMsg:
-            logger.debug("%ls", qUtf16Printable(message.text));
-            break;
-        case QtInfoMsg:
-            logger.info("%ls", qUtf16Printable(message.text));
-            break;
-        case QtWarningMsg:
-            logger.warning("%ls", qUtf16Printable(message.text));
-            break;
-        case QtCriticalMsg:
-        case QtFatalMsg:
-            logger.critical("%ls", qUtf16Printable(message.text));
-            break;
-        }
-    }
+    // message as if it came now, with its category and place. A fatal message is never held.
+    for (const HeldMessage& message : held)
+        qt_message_output(message.type,
+            QMessageLogContext(message.file.isNull() ? nullptr : message.file.constData(), message.line,
+                message.function.isNull() ? nullptr : message.function.constData(),
+                message.category.isNull() ? nullptr : message.category.constData()),
+            message.text);
 }
 
 void DesktopRequirement::Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -96,22 +119,23 @@ void DesktopRequirement::Handle(QtMsgType type, const QMessageLogContext& contex
     if (!active)
         return;
     if (type == QtFatalMsg) {
-        const QString line = NoDesktopLine(active->program_, active->environment_);
-        active->heldOutput_.Drop();
-        std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stderr);
-        std::fflush(stderr);
+        active->EndUnreached();
         // No window, file or thread of the program exists yet that would need an orderly end; exit()
         // would run the destructors of a half-made Qt instead.
         std::_Exit(1);
     }
-    active->held_.append({ type, QByteArray(context.file), context.line, QByteArray(context.function),
-        QByteArray(context.category), text });
+    try {
+        active->held_.append({ type, QByteArray(context.file), context.line, QByteArray(context.function),
+            QByteArray(context.category), text });
+    } catch (const std::bad_alloc&) {
+        // An exception must not leave a message handler, which Qt calls from anywhere.
+        ProgramEnd::OutOfMemory();
+    }
 }
 
-QString DesktopRequirement::NoDesktopLine(const QString& program, const QProcessEnvironment& environment)
+QString DesktopRequirement::NoDesktopLine(const QProcessEnvironment& environment)
 {
-    // The platforms Qt is asked for, in order; without a request the two desktops Qt picks between,
-    // Wayland first where the session says it is one.
+    // The platforms Qt is asked for, in order; without a request the ones Qt picks between.
     QStringList platforms;
     const QString requested = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
     for (const QString& entry : requested.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -119,18 +143,16 @@ QString DesktopRequirement::NoDesktopLine(const QString& program, const QProcess
         if (!name.isEmpty() && !platforms.contains(name))
             platforms << name;
     }
-    if (platforms.isEmpty()) {
-        if (environment.contains(QStringLiteral("WAYLAND_DISPLAY"))
-            || environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland"))
-            platforms << QStringLiteral("wayland");
-        platforms << QStringLiteral("xcb");
-    }
+    if (platforms.isEmpty())
+        platforms = WindowSystemNames::Defaults(environment);
     QStringList tried;
     for (const QString& platform : platforms) {
-        const QString description = DescribePlatform(platform, environment);
+        QString description = WindowSystemNames::Described(platform, environment);
+        if (description.isEmpty())
+            description = QStringLiteral("the window system \"") + platform + QLatin1Char('"');
         if (!tried.contains(description))
             tried << description;
     }
-    return program + QStringLiteral(": cannot show its windows: no graphical desktop could be reached (tried ")
-        + tried.join(QStringLiteral(", ")) + QStringLiteral("); it needs an X11 or Wayland desktop session");
+    return QStringLiteral("cannot show its windows: no graphical desktop could be reached (tried ")
+        + tried.join(QStringLiteral(", ")) + QStringLiteral("); ") + WindowSystemNames::Needed();
 }

@@ -16,12 +16,15 @@
 //
 // Made just before the application object, it holds back Qt's messages and whatever the libraries
 // below Qt write to standard error themselves. A fatal message ends the program at once with a
-// single line on standard error and exit status 1; everything else said about the attempt is
-// dropped with it. Reached() (or the destructor) passes the held output on, and the held messages
-// to the handler that was installed before; from then on Qt's messages go there directly.
+// single line on standard error and exit status 1 (ProgramEnd's); everything else said about the attempt is
+// dropped with it; so is it where a library below Qt gives up on the connection with exit(). Reached()
+// (or the destructor) passes the held output on, and the held messages to the handler that was
+// installed before; from then on Qt's messages go there, but for Qt's word that the connection to
+// the desktop broke, or that running out of memory left one of its event handlers, just before it
+// ends the program: the program's one line says that instead.
 class DesktopRequirement {
 public:
-    explicit DesktopRequirement(QString program);
+    DesktopRequirement();
     ~DesktopRequirement();
     DesktopRequirement(const DesktopRequirement&) = delete;
     DesktopRequirement& operator=(const DesktopRequirement&) = delete;
@@ -29,8 +32,12 @@ public:
     // The application object exists: Qt has reached a window system.
     void Reached();
 
-    // The line the program ends with, naming what Qt was to try in environment.
-    static QString NoDesktopLine(const QString& program, const QProcessEnvironment& environment);
+    // The reason the program ends with (after its name), naming what Qt was to try in environment.
+    static QString NoDesktopLine(const QProcessEnvironment& environment);
+
+    // Ends the attempt: the held output dropped, the one line written. Ends the process instead, with
+    // the line for memory, where the line cannot be made. For the end through exit() while trying.
+    void EndUnreached();
 
 private:
     struct HeldMessage {
@@ -44,7 +51,6 @@ private:
 
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
-    QString program_;
     // As the program was started: what it sets for Qt afterwards (a stand-in runtime directory,
     // say) is not what the player asked Qt to try.
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();

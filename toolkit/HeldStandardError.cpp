@@ -1,22 +1,57 @@
 // Holds back what anything in the process writes to standard error, at its descriptor, until released or dropped.
 #include "HeldStandardError.h"
 
-#include <unistd.h>
+#include "Descriptors.h"
+#include "ProgramEnd.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The hold in force, for the end through exit(): one at a time, made and released on the main thread.
+HeldStandardError* current = nullptr;
+
+void PassOnAtExit()
+{
+    if (current)
+        current->Release();
+}
+
+} // namespace
 
 HeldStandardError::HeldStandardError()
 {
     std::fflush(stderr);
-    held_ = std::tmpfile();
-    if (!held_)
+    original_ = Descriptors::Duplicate(Descriptors::StandardError);
+    if (original_ < 0)
         return;
-    original_ = ::dup(2);
-    if (original_ < 0 || ::dup2(::fileno(held_), 2) < 0) {
-        if (original_ >= 0)
-            ::close(original_);
-        original_ = -1;
-        std::fclose(held_);
-        held_ = nullptr;
+    bool holding = false;
+    int ends[2];
+    if (Descriptors::FileSizesLimited()) {
+        if (Descriptors::MakeHoldingPipe(ends)) {
+            holding = Descriptors::Redirect(ends[1], Descriptors::StandardError);
+            Descriptors::Close(ends[1]);
+            if (holding)
+                pipe_ = ends[0];
+            else
+                Descriptors::Close(ends[0]);
+        }
+    } else if ((held_ = std::tmpfile())) {
+        holding = Descriptors::Redirect(Descriptors::Of(held_), Descriptors::StandardError);
+        if (!holding) {
+            std::fclose(held_);
+            held_ = nullptr;
+        }
     }
+    if (!holding) {
+        Descriptors::Close(original_);
+        original_ = -1;
+        return;
+    }
+    ProgramEnd::SetLineOutput(original_);
+    static const bool registered = std::atexit(PassOnAtExit) == 0;
+    (void)registered;
+    current = this;
 }
 
 HeldStandardError::~HeldStandardError()
@@ -36,28 +71,32 @@ void HeldStandardError::Drop()
 
 void HeldStandardError::Restore(bool passOn)
 {
-    if (!held_)
+    if (original_ < 0)
         return;
+    current = nullptr;
     std::fflush(stderr);
-    ::dup2(original_, 2);
-    ::close(original_);
+    Descriptors::Redirect(original_, Descriptors::StandardError);
+    ProgramEnd::SetLineOutput(Descriptors::StandardError);
+    Descriptors::Close(original_);
     original_ = -1;
-    if (passOn && std::fseek(held_, 0, SEEK_SET) == 0) {
-        char chunk[4096];
-        std::size_t count = 0;
-        while ((count = std::fread(chunk, 1, sizeof chunk, held_)) > 0) {
-            const char* rest = chunk;
-            while (count > 0) {
-                const auto written = ::write(2, rest, static_cast<unsigned>(count));
-                if (written <= 0)
+    char chunk[4096];
+    if (held_) {
+        if (passOn && std::fseek(held_, 0, SEEK_SET) == 0) {
+            std::size_t count = 0;
+            while ((count = std::fread(chunk, 1, sizeof chunk, held_)) > 0)
+                if (!Descriptors::WriteAll(Descriptors::StandardError, chunk, count))
                     break;
-                rest += written;
-                count -= static_cast<std::size_t>(written);
-            }
-            if (count > 0)
-                break;
         }
+        std::fclose(held_);
+        held_ = nullptr;
     }
-    std::fclose(held_);
-    held_ = nullptr;
+    if (pipe_ >= 0) {
+        // The pipe does not block: what it holds is read until it is empty.
+        std::size_t count = 0;
+        while (passOn && (count = Descriptors::ReadSome(pipe_, chunk, sizeof chunk)) > 0)
+            if (!Descriptors::WriteAll(Descriptors::StandardError, chunk, count))
+                break;
+        Descriptors::Close(pipe_);
+        pipe_ = -1;
+    }
 }

@@ -5,8 +5,11 @@
 
 // Libraries below Qt write to standard error directly (Xlib's "Authorization required", libwayland's
 // own errors), where no message handler of Qt's sees them. While held, descriptor 2 is a temporary
-// file of the process's own, removed from the file system as it is made; where it cannot be made,
-// nothing is held and nothing fails.
+// file of the process's own, removed from the file system as it is made, or, where a limit on the
+// size of files would cut it short (and end the process for it), a pipe; where neither can be made,
+// nothing is held and nothing fails. Meanwhile the program's own fatal line (ProgramEnd's) goes
+// where standard error went before, and should the process end through exit() (a library's way of
+// giving up), what was held is passed on first: nothing written is lost.
 class HeldStandardError {
 public:
     HeldStandardError();
@@ -26,5 +29,7 @@ private:
     void Restore(bool passOn);
 
     std::FILE* held_ = nullptr;
+    // The pipe's reading end, where the hold is a pipe.
+    int pipe_ = -1;
     int original_ = -1;
 };

@@ -9,7 +9,7 @@ class QWidget;
 // On the desktops a message loop runs inside the call that starts it and returns when asked to
 // end. In a browser page the loop is the page's own: it cannot run inside a call of the
 // program's, so it neither returns to its caller nor nests (without asyncify, which would make
-// the program much larger and slower). The desktops' implementation is MessageLoop.cpp; the
+// the program much larger and slower). The desktops' implementation is desktop/MessageLoop.cpp; the
 // page's is wasm/MessageLoop.cpp.
 namespace MessageLoop {
 

@@ -1,26 +1,22 @@
 // Ends the program at once with one line of its own on standard error, allocating nothing: for where it cannot go on.
 #include "ProgramEnd.h"
 
+#include "Descriptors.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
-char programName[64] = "rozdily";
-int lineOutput = 2;
+char programName[64] = "";
+int lineOutput = Descriptors::StandardError;
 
-void WriteAll(const char* text, std::size_t length) noexcept
+void Write(const char* text) noexcept
 {
-    while (length > 0) {
-        const auto written = ::write(lineOutput, text, static_cast<unsigned>(length));
-        if (written <= 0)
-            return; // nowhere to tell it: the exit status still does
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
+    // Nowhere to tell it: the exit status still does.
+    Descriptors::WriteAll(lineOutput, text, std::strlen(text));
 }
 
 [[noreturn]] void OnTerminate() noexcept
@@ -56,11 +52,18 @@ int ProgramEnd::LineOutput() noexcept
 
 void ProgramEnd::WithLine(const char* reason) noexcept
 {
-    WriteAll(programName, std::strlen(programName));
-    WriteAll(": ", 2);
-    WriteAll(reason, std::strlen(reason));
-    WriteAll("\n", 1);
+    Tell(reason);
     std::_Exit(1);
+}
+
+void ProgramEnd::Tell(const char* reason) noexcept
+{
+    if (*programName) {
+        Write(programName);
+        Write(": ");
+    }
+    Write(reason);
+    Write("\n");
 }
 
 void ProgramEnd::OutOfMemory() noexcept

@@ -5,15 +5,19 @@
 // written from fixed buffers, with no allocation, no lock and no C++ object made on the way.
 namespace ProgramEnd {
 
-// The name the line begins with, copied into a fixed buffer (cut if very long). Call early in main.
+// The name the line begins with, copied into a fixed buffer (cut if very long). Call early in main;
+// until then the line is the reason alone.
 void SetProgramName(const char* name) noexcept;
-// Where the line goes: standard error, unless the caller holds that back for a while.
+// Where the line goes: standard error, unless the caller holds that back for a while. Every line
+// the program ends with goes through WithLine, and so here.
 void SetLineOutput(int descriptor) noexcept;
 int LineOutput() noexcept;
 
 // Writes "<name>: <reason>" and a newline, then ends the process with exit status 1 at once: no
 // destructor runs, as nothing the program holds needs an orderly end when it cannot go on.
 [[noreturn]] void WithLine(const char* reason) noexcept;
+// Writes the same line alone, for where the process is already ending (inside exit()).
+void Tell(const char* reason) noexcept;
 // The one line for running out of memory.
 [[noreturn]] void OutOfMemory() noexcept;
 

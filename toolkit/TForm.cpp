@@ -19,6 +19,9 @@ TForm::TForm(QWidget* parent)
     setBackgroundRole(QPalette::Window);
     viewport()->setBackgroundRole(QPalette::Window);
     client_->setBackgroundRole(QPalette::Window);
+    // The controls stand where the layout puts them, whatever the client's size: when a label's
+    // new text widens the content, only the strip it gains needs painting, not every control.
+    client_->setAttribute(Qt::WA_StaticContents);
     setWidget(client_);
 }
 

@@ -30,16 +30,37 @@ void TJPEGImage::Draw(QPainter& painter, const QRect& destination)
     // The bitmap has the backing store's format and, scaled for the device's ratio, the
     // destination's size in device pixels: a plain copy.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    painter.drawImage(destination.topLeft(), ScaledFor(ratio));
+    const Scaling* scaling = KeptScaling(ratio);
+    const QTransform toDevice = painter.deviceTransform();
+    // Qt's raster engine copies a high-density image as it is only at a ratio of 2; at any other
+    // it would resample the kept scaling on every paint, though one of its pixels covers one
+    // device pixel. Drawn in device coordinates it is a plain copy at every ratio, landing on
+    // the device pixel that resampling would start at.
+    if (!scaling || toDevice.type() > QTransform::TxScale || !qFuzzyCompare(toDevice.m11(), ratio)
+        || !qFuzzyCompare(toDevice.m22(), ratio)) {
+        painter.drawImage(destination.topLeft(), ScaledFor(ratio));
+        return;
+    }
+    const QPointF at = toDevice.map(QPointF(destination.topLeft()));
+    painter.save();
+    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+    painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())), scaling->devicePixels);
+    painter.restore();
 }
 
 QImage TJPEGImage::ScaledFor(qreal ratio)
 {
+    const Scaling* scaling = KeptScaling(ratio);
+    return scaling ? scaling->bitmap : bitmap_;
+}
+
+const TJPEGImage::Scaling* TJPEGImage::KeptScaling(qreal ratio)
+{
     if (bitmap_.isNull() || ratio <= 0.0 || qFuzzyCompare(ratio, 1.0))
-        return bitmap_;
+        return nullptr;
     for (const Scaling& scaling : scalings_)
         if (qFuzzyCompare(scaling.ratio, ratio))
-            return scaling.bitmap;
+            return &scaling;
     // Left to the painter, a drawing would be scaled on every paint, and by picking the nearest
     // pixel: at 1.5 every other line of the drawing would come out twice as thick as the rest.
     // Smooth scaling averages the drawing's pixels over each device pixel instead.
@@ -49,7 +70,9 @@ QImage TJPEGImage::ScaledFor(qreal ratio)
         = bitmap_.scaled(device, Qt::IgnoreAspectRatio, whole ? Qt::FastTransformation : Qt::SmoothTransformation)
               .convertToFormat(QImage::Format_RGB32);
     scaled.setDevicePixelRatio(ratio);
+    // Read-only over the kept pixels, which stay where they are while the scaling is kept.
+    QImage devicePixels(scaled.constBits(), scaled.width(), scaled.height(), scaled.bytesPerLine(), scaled.format());
     ++scaleCount_;
-    scalings_.push_back({ ratio, std::move(scaled) });
-    return scalings_.back().bitmap;
+    scalings_.push_back({ ratio, std::move(scaled), std::move(devicePixels) });
+    return &scalings_.back();
 }

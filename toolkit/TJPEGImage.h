@@ -47,7 +47,11 @@ private:
     struct Scaling {
         qreal ratio;
         QImage bitmap;
+        // The same pixels seen as plain device pixels, so that a paint copies them as they are.
+        QImage devicePixels;
     };
+
+    const Scaling* KeptScaling(qreal ratio);
 
     QByteArray stream_;
     JpegHeader header_;

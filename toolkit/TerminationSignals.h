@@ -14,7 +14,9 @@ public:
     // kills the program with the platform's default action. Later calls change nothing.
     static void HandleFromStart();
 
-    // From now on the requests arrive as Received, on the thread this object lives in. Received
+    // From now on the requests arrive as Received, on the thread this object lives in. Where the
+    // platform has them (Linux), a session manager's lost connection no longer ends the program, and
+    // the X server's ends it with the program's own line. Received
     // asks for the program's end: where the platform has a watchdog (Linux), the process ends a
     // second after it in any case, through the end sequence or, should that not finish, without it.
     TerminationSignals();

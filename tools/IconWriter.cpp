@@ -138,6 +138,38 @@ void AppendMask(QByteArray& out, const QImage& image)
     }
 }
 
+quint16 Get16(const QByteArray& in, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(in.constData() + at);
+}
+
+quint32 Get32(const QByteArray& in, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(in.constData() + at);
+}
+
+// Appends the images of a .ico file as they are; false if it is no .ico or an image lies outside it.
+bool KeptEntries(const QByteArray& ico, std::vector<Entry>& entries)
+{
+    constexpr int HeaderBytes = 6;
+    constexpr int EntryBytes = 16;
+    if (ico.size() < HeaderBytes || Get16(ico, 0) != 0 || Get16(ico, 2) != 1)
+        return false;
+    const int count = Get16(ico, 4);
+    if (count == 0 || ico.size() < HeaderBytes + EntryBytes * count)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = HeaderBytes + EntryBytes * i;
+        const quint32 bytes = Get32(ico, at + 8);
+        const quint32 offset = Get32(ico, at + 12);
+        if (offset > quint32(ico.size()) || bytes > quint32(ico.size()) - offset)
+            return false;
+        const int size = quint8(ico[at]) == 0 ? PngSize : quint8(ico[at]);
+        entries.push_back({ size, quint8(ico[at + 2]), Get16(ico, at + 6), ico.mid(offset, bytes) });
+    }
+    return true;
+}
+
 } // namespace
 
 QImage Quantise(const QImage& argb)
@@ -187,9 +219,11 @@ QByteArray IcoFile(const QImage& quantised)
     return Directory({ { Size, 16, 4, image } });
 }
 
-QByteArray IcoFile(const QList<QImage>& images)
+QByteArray IcoFile(const QList<QImage>& images, const QByteArray& keptIco)
 {
     std::vector<Entry> entries;
+    if (!keptIco.isEmpty() && !KeptEntries(keptIco, entries))
+        return {};
     for (const QImage& original : images) {
         const QImage argb = original.convertToFormat(QImage::Format_ARGB32);
         const int size = argb.width();

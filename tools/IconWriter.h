@@ -14,7 +14,8 @@ QImage Quantise(const QImage& argb);
 QByteArray IcoFile(const QImage& quantised);
 
 // A .ico holding each square image in 32 bits per pixel with alpha (and the AND mask older readers
-// use), the 256 px one as a PNG stream, as Windows' shell reads them.
-QByteArray IcoFile(const QList<QImage>& images);
+// use), the 256 px one as a PNG stream, as Windows' shell reads them; after the images of
+// keptIco, a .ico file whose images are kept byte for byte. Empty if keptIco is not a readable .ico.
+QByteArray IcoFile(const QList<QImage>& images, const QByteArray& keptIco = {});
 
 } // namespace IconWriter

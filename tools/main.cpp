@@ -25,7 +25,7 @@ constexpr int Quality = 92;
 const char Usage[] = "usage: picture-maker pair SCENE.svg UPPER.jpg LOWER.jpg --upper-density dpi96|aspect "
                      "--lower-density dpi96|aspect\n"
                      "       picture-maker icon ICON.svg OUT.ico [OUT.png]\n"
-                     "       picture-maker windows-icon OUT.ico SIZE[/DRAWN]=ICON.svg...\n"
+                     "       picture-maker windows-icon OUT.ico [--keep KEPT.ico] SIZE[/DRAWN]=ICON.svg...\n"
                      "       picture-maker installer-picture ICON.svg OUT.bmp\n";
 
 [[noreturn]] void Fail(const QString& message)
@@ -114,12 +114,20 @@ int MakeIcon(const QStringList& args)
 
 // Each image SIZE px square, its source drawn at DRAWN px (SIZE when not given) in its middle: the
 // small sizes have pixel-grid drawings of their own, which would blur if scaled.
-int MakeWindowsIcon(const QStringList& args)
+// With --keep, the images of KEPT.ico come first, byte for byte: the program's own icon keeps its
+// classic image beside the full-colour ones.
+int MakeWindowsIcon(QStringList args)
 {
-    if (args.size() < 2)
+    const QString out = args.isEmpty() ? QString() : args.takeFirst();
+    QByteArray kept;
+    if (args.size() >= 2 && args[0] == QLatin1String("--keep")) {
+        kept = ReadFile(args[1]);
+        args = args.mid(2);
+    }
+    if (args.isEmpty())
         Fail(QString::fromLatin1(Usage));
     QList<QImage> images;
-    for (const QString& image : args.mid(1)) {
+    for (const QString& image : args) {
         const qsizetype equals = image.indexOf(u'=');
         const QStringList sizes = image.left(equals).split(u'/');
         bool sizeRead = false;
@@ -135,7 +143,10 @@ int MakeWindowsIcon(const QStringList& args)
             Fail(QStringLiteral("%1 does not render").arg(source));
         images.append(argb);
     }
-    WriteFile(args[0], IconWriter::IcoFile(images));
+    const QByteArray ico = IconWriter::IcoFile(images, kept);
+    if (ico.isEmpty())
+        Fail(QStringLiteral("the icon to keep is not a readable .ico file"));
+    WriteFile(out, ico);
     return 0;
 }
 

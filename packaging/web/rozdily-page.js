@@ -135,7 +135,7 @@
         ended(status);
         throw toThrow;
       },
-      rozdilyWindowShown: function (caption) {
+      windowShown: function (caption) {
         document.title = caption;
         // Qt 6.4 tells screen readers nothing of what it draws in a page: they hear the caption.
         canvas.setAttribute('aria-label', caption);
@@ -145,7 +145,7 @@
           canvas.focus();
         }
       },
-      rozdilyErrorBox: showErrorBox,
+      showErrorBox: showErrorBox,
     }).catch(failure);
   }
 

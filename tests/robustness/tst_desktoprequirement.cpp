@@ -1,10 +1,15 @@
 // The line the program ends with when no desktop is reached, and Qt's messages held back while it tries one.
 #include "DesktopRequirement.h"
+#include "ProgramEnd.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(QtMsgType)
@@ -74,6 +79,35 @@ void WriteDirectly(const char* text)
     QVERIFY(write(STDERR_FILENO, text, qstrlen(text)) == static_cast<ssize_t>(qstrlen(text)));
 }
 
+constexpr char ProgramName[] = "tst_desktoprequirement";
+const char* childProgram = nullptr;
+
+QProcessEnvironment ChildEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    // Qt's messages on standard error even where no console is attached (Windows).
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{message}"));
+    return environment;
+}
+
+// The child's part: "exit" gives up while trying, as Xlib does on an X server gone (its own line,
+// then exit(1)); anything else is a warning of Qt's once the desktop was reached.
+int EndInChild(const char* how)
+{
+    ProgramEnd::SetProgramName(ProgramName);
+    DesktopRequirement requirement;
+    if (std::strcmp(how, "exit") == 0) {
+        constexpr char xlibLine[] = "XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server \":97\"\n";
+        [[maybe_unused]] const auto written = write(STDERR_FILENO, xlibLine, sizeof xlibLine - 1);
+        std::exit(1);
+    }
+    requirement.Reached();
+    qWarning("%s", how);
+    return 0;
+}
+
 } // namespace
 
 class DesktopRequirementTest : public QObject {
@@ -84,7 +118,11 @@ private slots:
     void heldUntilReached_data();
     void heldUntilReached();
     void passedOnOnce();
+    void noticesAfterReached_data();
+    void noticesAfterReached();
     void libraryOutputHeldUntilReached();
+    void endsWithItsLine_data();
+    void endsWithItsLine();
 };
 
 void DesktopRequirementTest::noDesktopLine_data()
@@ -92,6 +130,9 @@ void DesktopRequirementTest::noDesktopLine_data()
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("tried");
 
+#ifdef Q_OS_WIN
+    QTest::newRow("Windows' one window system") << QStringList { "DISPLAY=:97" } << "the window system \"windows\"";
+#else
     QTest::newRow("X11 display without a server") << QStringList { "DISPLAY=:97" } << "X11 display \":97\"";
     QTest::newRow("nothing set") << QStringList {} << "X11 with no DISPLAY set";
     QTest::newRow("empty DISPLAY") << QStringList { "DISPLAY=" } << "X11 with no DISPLAY set";
@@ -113,6 +154,7 @@ void DesktopRequirementTest::noDesktopLine_data()
         << "X11 display \":3\", Wayland display \"w\"";
     QTest::newRow("both Wayland plugins named once") << QStringList { "QT_QPA_PLATFORM=wayland-egl;wayland",
         "WAYLAND_DISPLAY=w", "XDG_RUNTIME_DIR=/r" } << "Wayland display \"w\"";
+#endif
     QTest::newRow("another window system by its name")
         << QStringList { "QT_QPA_PLATFORM=eglfs" } << "the window system \"eglfs\"";
 }
@@ -125,8 +167,8 @@ void DesktopRequirementTest::noDesktopLine()
     for (const QString& assignment : environment)
         variables.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
 
-    const QString line = DesktopRequirement::NoDesktopLine(QStringLiteral("rozdily"), variables);
-    QVERIFY2(line.startsWith(QStringLiteral("rozdily: ")), qPrintable(line));
+    const QString line = DesktopRequirement::NoDesktopLine(variables);
+    QVERIFY2(line.startsWith(QStringLiteral("cannot show its windows: ")), qPrintable(line));
     QVERIFY2(line.contains(QStringLiteral("(tried ") + tried + QStringLiteral(");")), qPrintable(line));
     QVERIFY2(line.contains(QStringLiteral("graphical desktop")), qPrintable(line));
     QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line));
@@ -147,7 +189,7 @@ void DesktopRequirementTest::heldUntilReached()
     seen.clear();
     const QtMessageHandler before = qInstallMessageHandler(Record);
     {
-        DesktopRequirement requirement(QStringLiteral("rozdily"));
+        DesktopRequirement requirement;
         Emit(type, "qt.qpa.test", "while trying");
         const QList<Seen> whileTrying = seen;
         requirement.Reached();
@@ -170,7 +212,7 @@ void DesktopRequirementTest::passedOnOnce()
     seen.clear();
     const QtMessageHandler before = qInstallMessageHandler(Record);
     {
-        DesktopRequirement requirement(QStringLiteral("rozdily"));
+        DesktopRequirement requirement;
         Emit(QtWarningMsg, "default", "one");
         Emit(QtWarningMsg, "default", "two");
         requirement.Reached();
@@ -185,13 +227,47 @@ void DesktopRequirementTest::passedOnOnce()
     QCOMPARE(seen[2].text, QStringLiteral("three"));
 }
 
+void DesktopRequirementTest::noticesAfterReached_data()
+{
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("passedOn");
+#ifndef Q_OS_WIN
+    // Said just before the program's own line where the X server has gone, or memory ran short.
+    QTest::newRow("no shared memory for a window's pixels")
+        << QByteArray("qt.qpa.xcb") << QByteArray("xcb_shm_create_segment() failed for size 1916880") << false;
+#endif
+    QTest::newRow("another warning of the X11 platform")
+        << QByteArray("qt.qpa.xcb") << QByteArray("QXcbConnection: XCB error: 3 (BadWindow)") << true;
+    QTest::newRow("the same words from another category")
+        << QByteArray("default") << QByteArray("xcb_shm_create_segment() failed for size 1916880") << true;
+}
+
+void DesktopRequirementTest::noticesAfterReached()
+{
+    QFETCH(QByteArray, category);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, passedOn);
+    seen.clear();
+    const QtMessageHandler before = qInstallMessageHandler(Record);
+    {
+        DesktopRequirement requirement;
+        requirement.Reached();
+        Emit(QtWarningMsg, category.constData(), text.constData());
+    }
+    qInstallMessageHandler(before);
+    QCOMPARE(seen.size(), passedOn ? 1 : 0);
+    if (passedOn)
+        QCOMPARE(seen[0].text, QString::fromUtf8(text));
+}
+
 void DesktopRequirementTest::libraryOutputHeldUntilReached()
 {
     // A library below Qt writes to the descriptor itself, as Xlib and libwayland do.
     StandardErrorFile standardError;
     QByteArray whileTrying;
     {
-        DesktopRequirement requirement(QStringLiteral("rozdily"));
+        DesktopRequirement requirement;
         WriteDirectly("Authorization required, but no authorization protocol specified\n");
         WriteDirectly("\n");
         whileTrying = standardError.Text();
@@ -203,5 +279,49 @@ void DesktopRequirementTest::libraryOutputHeldUntilReached()
         standardError.Text(), QByteArray("Authorization required, but no authorization protocol specified\n\nafter\n"));
 }
 
-QTEST_APPLESS_MAIN(DesktopRequirementTest)
+void DesktopRequirementTest::endsWithItsLine_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("standardError");
+
+    const QByteArray program = QByteArray(ProgramName) + ": ";
+    // The line's wording is noDesktopLine's; here what matters is that it is the one said.
+    QTest::newRow("a library gives up while trying, with exit(1)")
+        << "exit" << 1 << program + DesktopRequirement::NoDesktopLine(ChildEnvironment()).toUtf8() + '\n';
+    QTest::newRow("Qt's X11 connection broke once reached")
+        << "The X11 connection broke (error 1). Did the X11 server die?" << 1
+        << program + "cannot go on: the connection to the X11 display was lost\n";
+    QTest::newRow("Qt's X11 connection ran out of memory")
+        << "The X11 connection broke: Out of memory (code 3)" << 1 << program + "not enough memory to go on\n";
+    QTest::newRow("Qt's Wayland connection broke once reached")
+        << "The Wayland connection broke. Did the Wayland compositor die?" << 1
+        << program + "cannot go on: the connection to the Wayland display was lost\n";
+    QTest::newRow("another warning once reached: said, and the program goes on")
+        << "QWidget: a warning of Qt's" << 0 << QByteArray("QWidget: a warning of Qt's\n");
+}
+
+void DesktopRequirementTest::endsWithItsLine()
+{
+    QFETCH(QString, how);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, standardError);
+    QProcess child;
+    child.setProcessEnvironment(ChildEnvironment());
+    child.start(QString::fromLocal8Bit(childProgram), { QStringLiteral("--child"), how });
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), exitCode);
+    // Windows' runtime writes a text descriptor's newline as CR LF.
+    QCOMPARE(child.readAllStandardError().replace("\r\n", "\n"), standardError);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return EndInChild(argv[2]);
+    childProgram = argv[0];
+    DesktopRequirementTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_desktoprequirement.moc"

@@ -1,4 +1,5 @@
-// Running out of memory ends the program with one fixed line and exit status 1, from the event loop and outside it.
+// Running out of memory ends the program with one fixed line and exit status 1, held output or not.
+#include "HeldStandardError.h"
 #include "ProgramEnd.h"
 #include "TApplication.h"
 
@@ -12,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +69,23 @@ int ThrowInEvent(bool outOfMemory)
     throw std::runtime_error("boom");
 }
 
+// The child's part: standard error held, as while Qt connects to a desktop, and then an end. "held-"
+// runs out of memory; "held-exit-" ends as a library below Qt does, writing its own line and calling
+// exit(1); "held-limited-" does that under a file size limit of 0, which a held file would exceed.
+[[noreturn]] void EndWhileHeld(const QByteArray& how)
+{
+    if (how.startsWith("held-limited-")) {
+        const rlimit none {};
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    HeldStandardError held;
+    constexpr char libraryLine[] = "a library's own words\n";
+    [[maybe_unused]] const auto written = ::write(2, libraryLine, sizeof libraryLine - 1);
+    if (how.endsWith("-exit"))
+        std::exit(1);
+    ProgramEnd::OutOfMemory();
+}
+
 } // namespace
 
 class OutOfMemoryTest : public QObject {
@@ -74,6 +93,8 @@ class OutOfMemoryTest : public QObject {
 private slots:
     void ends_data();
     void ends();
+    void heldOutputKept_data();
+    void heldOutputKept();
 };
 
 void OutOfMemoryTest::ends_data()
@@ -81,16 +102,24 @@ void OutOfMemoryTest::ends_data()
     QTest::addColumn<QString>("child");
     QTest::addColumn<bool>("crashes");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QByteArray>("standardError");
+    // The program's own lines (those that begin with its name), all of them; other lines are Qt's.
+    QTest::addColumn<QByteArrayList>("programLines");
     QTest::addColumn<QByteArray>("standardOutput");
 
-    const QByteArray line = QByteArray(ProgramName) + ": not enough memory to go on\n";
-    QTest::newRow("out of memory inside an event") << "event-bad-alloc" << false << 1 << line << QByteArray();
+    const QByteArray line = QByteArray(ProgramName) + ": not enough memory to go on";
+    QTest::newRow("out of memory inside an event")
+        << "event-bad-alloc" << false << 1 << QByteArrayList { line } << QByteArray();
     QTest::newRow("another error inside an event: the box, and play goes on")
-        << "event-error" << false << 0 << QByteArray() << QByteArray("box: boom\n");
-    QTest::newRow("out of memory nowhere caught") << "uncaught-bad-alloc" << false << 1 << line << QByteArray();
+        << "event-error" << false << 0 << QByteArrayList {} << QByteArray("box: boom\n");
+    QTest::newRow("out of memory nowhere caught")
+        << "uncaught-bad-alloc" << false << 1 << QByteArrayList { line } << QByteArray();
     QTest::newRow("another error nowhere caught: an abort, a fault worth its core")
-        << "uncaught-error" << true << 0 << QByteArray() << QByteArray();
+        << "uncaught-error" << true << 0 << QByteArrayList {} << QByteArray();
+    // What was held is dropped with it: the program's line is the one said.
+    QTest::newRow("out of memory while standard error is held")
+        << "held-oom" << false << 1 << QByteArrayList { line } << QByteArray();
+    QTest::newRow("out of memory while held, under a file size limit of 0")
+        << "held-limited-oom" << false << 1 << QByteArrayList { line } << QByteArray();
 }
 
 void OutOfMemoryTest::ends()
@@ -98,7 +127,7 @@ void OutOfMemoryTest::ends()
     QFETCH(QString, child);
     QFETCH(bool, crashes);
     QFETCH(int, exitCode);
-    QFETCH(QByteArray, standardError);
+    QFETCH(QByteArrayList, programLines);
     QFETCH(QByteArray, standardOutput);
 
     QProcess process;
@@ -109,9 +138,35 @@ void OutOfMemoryTest::ends()
     if (crashes)
         return;
     QCOMPARE(process.exitCode(), exitCode);
-    // Qt may have warned of its environment before: the program's own line is the last.
-    QVERIFY2(error.endsWith(standardError), error.constData());
+    QByteArrayList own;
+    for (const QByteArray& said : error.split('\n'))
+        if (said.startsWith(QByteArray(ProgramName) + ": "))
+            own << said;
+    QCOMPARE(own, programLines);
+    // Qt may have warned of its environment before: the program's own line, if any, is the last.
+    if (!programLines.isEmpty())
+        QVERIFY2(error.endsWith(programLines.last() + '\n'), error.constData());
     QCOMPARE(process.readAllStandardOutput(), standardOutput);
+}
+
+void OutOfMemoryTest::heldOutputKept_data()
+{
+    QTest::addColumn<QString>("child");
+    QTest::newRow("a library ends the program with exit(1) while held") << "held-exit";
+    QTest::newRow("the same under a file size limit of 0") << "held-limited-exit";
+}
+
+// What a library wrote while standard error was held is never lost, and no limit on files kills
+// the program for holding it.
+void OutOfMemoryTest::heldOutputKept()
+{
+    QFETCH(QString, child);
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--child"), child });
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(), QByteArray("a library's own words\n"));
 }
 
 int main(int argc, char** argv)
@@ -120,6 +175,8 @@ int main(int argc, char** argv)
         ProgramEnd::SetProgramName(ProgramName);
         ProgramEnd::EndUncaughtOutOfMemory();
         const QByteArray child = argv[2];
+        if (child.startsWith("held-"))
+            EndWhileHeld(child);
         if (child.startsWith("event-"))
             return ThrowInEvent(child == "event-bad-alloc");
         ThrowUncaught(child == "uncaught-bad-alloc");

@@ -1,5 +1,5 @@
 // Which session bus the program is left to use, and when libdbus is kept from starting one of its own.
-#include "SessionBusAutolaunch.h"
+#include "linux/SessionBusAutolaunch.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,12 @@
-// Turns the POSIX termination signals (SIGTERM, SIGHUP, SIGINT) into a Qt signal on the GUI thread.
+// Turns the POSIX termination signals into a Qt signal on the GUI thread, and lost connections into ends.
 #include "TerminationSignals.h"
+
+#include "ProgramEnd.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,6 +61,52 @@ void Install(int signalNumber, void (*handler)(int))
     ::sigaction(signalNumber, &action, nullptr);
 }
 
+// The session manager's connection broke (it was killed, say). libICE's own handler would end the
+// program with exit status 1; the game plays on instead, as it does when its session bus goes, and
+// the session's end is then what the desktop does without a session manager. The dead connection's
+// descriptor, which stays readable at its end of file and would keep Qt's notifier of it busy, is
+// replaced by one that never becomes readable: a pipe whose writing end is kept and never written.
+// The connection is an IceConn, an opaque pointer; its descriptor comes from libICE's
+// IceConnectionNumber.
+int (*iceConnectionNumber)(void*) = nullptr;
+
+void OnSessionManagerLost(void* connection)
+{
+    int ends[2];
+    if (!iceConnectionNumber || ::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    ::dup3(ends[0], iceConnectionNumber(connection), O_CLOEXEC);
+    ::close(ends[0]);
+}
+
+// The X server's connection broke. Qt's handler and Xlib's own would end the program with two or
+// three lines of theirs; the program's one line says it instead, naming memory where that is what
+// the connection ran out of.
+int OnDisplayLost(void*)
+{
+    if (errno == ENOMEM)
+        ProgramEnd::OutOfMemory();
+    ProgramEnd::WithLine("cannot go on: the connection to the X11 display was lost");
+}
+
+// The libraries of the session manager's protocol and of X11 come with Qt's X11 plugin, when it is
+// loaded: the handlers are set in them then, and nothing is loaded for them otherwise (on Wayland,
+// say). Their types are the libraries' own, with the connection and display as opaque pointers.
+void HandleLostConnections()
+{
+    if (void* ice = ::dlopen("libICE.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
+        using Handler = void (*)(void*);
+        iceConnectionNumber = reinterpret_cast<int (*)(void*)>(::dlsym(ice, "IceConnectionNumber"));
+        if (const auto set = reinterpret_cast<Handler (*)(Handler)>(::dlsym(ice, "IceSetIOErrorHandler")))
+            set(OnSessionManagerLost);
+    }
+    if (void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
+        using Handler = int (*)(void*);
+        if (const auto set = reinterpret_cast<Handler (*)(Handler)>(::dlsym(x11, "XSetIOErrorHandler")))
+            set(OnDisplayLost);
+    }
+}
+
 bool InheritedIgnored(int signalNumber)
 {
     struct sigaction current = {};
@@ -76,6 +125,17 @@ void TerminationSignals::HandleFromStart()
     if (handled)
         return;
     handled = true;
+    // Whatever its starter blocked, the signals the program relies on reach it: the termination
+    // signals and the watchdog's alarm (threads made later inherit this mask).
+    sigset_t relied;
+    sigemptyset(&relied);
+    for (const int signalNumber : HandledSignals)
+        sigaddset(&relied, signalNumber);
+    sigaddset(&relied, SIGALRM);
+    ::sigprocmask(SIG_UNBLOCK, &relied, nullptr);
+    // The program writes no file; a write past a limit on file sizes (standard error into a file, say)
+    // fails with EFBIG, which it can live with, instead of ending it.
+    ::signal(SIGXFSZ, SIG_IGN);
     // A write to a closed pipe or socket (standard error into a pipe whose reader has gone, say)
     // fails with EPIPE, which the program can live with, instead of ending it.
     ::signal(SIGPIPE, SIG_IGN);
@@ -95,6 +155,7 @@ TerminationSignals::TerminationSignals()
     : platform_(std::make_unique<Platform>())
 {
     HandleFromStart();
+    HandleLostConnections();
     if (pipeEnds[0] < 0)
         return;
     platform_->notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);

@@ -15,11 +15,11 @@ bool ending = false;
 // which is where an unexpected error in a page is looked for.
 // JavaScript, which clang-format would take for C++.
 // clang-format off
-EM_JS(void, rozdily_show_error_box, (const char* caption, const char* message), {
+EM_JS(void, show_error_box, (const char* caption, const char* message), {
     const captionText = UTF8ToString(caption);
     const messageText = UTF8ToString(message);
-    if (typeof Module.rozdilyErrorBox === 'function')
-        Module.rozdilyErrorBox(captionText, messageText);
+    if (typeof Module.showErrorBox === 'function')
+        Module.showErrorBox(captionText, messageText);
     else
         console.error(captionText + ': ' + messageText);
 });
@@ -58,5 +58,5 @@ void MessageLoop::Quit()
 
 void MessageLoop::ShowCriticalBox(QWidget*, const QString& caption, const QString& message)
 {
-    rozdily_show_error_box(caption.toUtf8().constData(), message.toUtf8().constData());
+    show_error_box(caption.toUtf8().constData(), message.toUtf8().constData());
 }

@@ -1,4 +1,4 @@
 // A browser page has no session to name an XDG runtime directory: nothing to stand in for there.
 #include "RuntimeDirectory.h"
 
-void RuntimeDirectory::StandInIfUnset() { }
+void RuntimeDirectory::StandInIfUnusable(const QString&) { }

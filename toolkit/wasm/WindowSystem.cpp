@@ -11,10 +11,10 @@ namespace {
 // that script still gets the title.
 // JavaScript, which clang-format would take for C++.
 // clang-format off
-EM_JS(void, rozdily_window_shown, (const char* caption), {
+EM_JS(void, window_shown, (const char* caption), {
     const text = UTF8ToString(caption);
-    if (typeof Module.rozdilyWindowShown === 'function')
-        Module.rozdilyWindowShown(text);
+    if (typeof Module.windowShown === 'function')
+        Module.windowShown(text);
     else
         document.title = text;
 });
@@ -54,5 +54,5 @@ bool WindowSystem::FramesWindows()
 
 void WindowSystem::Shown(const QWindow& window)
 {
-    rozdily_window_shown(window.title().toUtf8().constData());
+    window_shown(window.title().toUtf8().constData());
 }

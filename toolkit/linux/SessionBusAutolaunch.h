@@ -1,4 +1,4 @@
-// Keeps libdbus from starting a session bus of its own, whatever the session bus address says.
+// The session bus address that keeps libdbus from starting a bus of its own, whatever the given one says.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +16,4 @@ public:
     // user bus in the runtime directory, and otherwise an address of a kind libdbus knows and
     // never connects to.
     static QByteArray Override(const QByteArray& address, const QString& runtimeDirectory);
-    // Applies Override to this process's environment.
-    static void Disable();
 };

@@ -1,4 +1,4 @@
-// Keeps libdbus from starting a session bus of its own, whatever the session bus address says.
+// The session bus address that keeps libdbus from starting a bus of its own, whatever the given one says.
 #include "SessionBusAutolaunch.h"
 
 #include <QFileInfo>
@@ -40,12 +40,4 @@ QByteArray SessionBusAutolaunch::Override(const QByteArray& address, const QStri
     // An address of no transport libdbus has: it neither connects nor runs dbus-launch, and quietly
     // tells Qt there is no bus, as a desktop without one would.
     return QByteArrayLiteral("disabled:");
-}
-
-void SessionBusAutolaunch::Disable()
-{
-    const QByteArray address
-        = Override(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")));
-    if (!address.isNull())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 }

@@ -1,4 +1,7 @@
-# Debian's hardening build flags for every target of the game, the way Debian builds its packages.
+# The hardening build flags of every target of the game, so that a build from source is hardened as
+# Debian hardens its packages. The Debian package (debian/rules) gets dpkg-buildflags' flags first;
+# these repeat them, and add the stack-clash and CET protection that Debian 12's dpkg-buildflags
+# does not give. Its build type, None, leaves _FORTIFY_SOURCE to dpkg-buildflags alone.
 #
 # What each guards against: a stack protector on functions with arrays or address-taken locals;
 # the checked variants of memcpy, sprintf and friends where the compiler knows the buffer size
@@ -20,7 +23,7 @@ endif()
 
 # Windows executables are hardened by other means, which MinGW-w64 offers in its own way.
 if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/windows/Hardening.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsHardening.cmake)
   return()
 endif()
 
