@@ -15,6 +15,7 @@
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 extern "C" {
