@@ -47,6 +47,9 @@ def kwin_major(binary):
     return int(found.group(1))
 
 
+STABLE_READS = 20   # reads of the host's windows before one that changes on every read is taken as it is
+
+
 class HostDisplay:
     """A private Xvfb that KWin 6 draws its outputs into, one X window each, read back with GetImage.
 
@@ -106,8 +109,15 @@ class HostDisplay:
         x, y, width, height = rect
         left, top = math.floor(x * scale), math.floor(y * scale)
         right, bottom = math.ceil((x + width) * scale), math.ceil((y + height) * scale)
-        reply = self.root.get_image(left, top, right - left, bottom - top, self.X.ZPixmap, 0xFFFFFFFF)
-        return Image.from_bgra(right - left, bottom - top, (right - left) * 4, reply.data)
+        # KWin puts a frame into its windows in several requests, and a read may fall between two of
+        # them: a picture counts once two reads in a row agree.
+        last = None
+        for _ in range(STABLE_READS):
+            data = self.root.get_image(left, top, right - left, bottom - top, self.X.ZPixmap, 0xFFFFFFFF).data
+            if data == last:
+                break
+            last = data
+        return Image.from_bgra(right - left, bottom - top, (right - left) * 4, last)
 
 
 class Backend(WaylandSession):
