@@ -43,8 +43,8 @@ protected:
         painted.insert(image);
         if (painted.size() == 2) {
             done_.insert(form);
-            QMetaObject::invokeMethod(
-                this, [this, form] { onFirstFrame(form); }, Qt::QueuedConnection);
+            const auto report = [this, form] { onFirstFrame(form); };
+            QMetaObject::invokeMethod(this, report, Qt::QueuedConnection);
         }
         return false;
     }

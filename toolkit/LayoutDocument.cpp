@@ -210,11 +210,12 @@ FormLayout ReadLayout(const QByteArray& document, const QString& windowName)
     const QString windowPlace = QStringLiteral("Layout of window \"%1\"").arg(windowName);
     QJsonParseError parseError;
     const QJsonDocument json = QJsonDocument::fromJson(document, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw LayoutError(QStringLiteral("%1: not a valid JSON document (%2 at byte %3)")
-                              .arg(windowPlace, parseError.errorString())
-                              .arg(parseError.offset)
-                              .toStdString());
+    if (parseError.error != QJsonParseError::NoError) {
+        const QString message = QStringLiteral("%1: not a valid JSON document (%2 at byte %3)")
+                                    .arg(windowPlace, parseError.errorString())
+                                    .arg(parseError.offset);
+        throw LayoutError(message.toStdString());
+    }
     if (!json.isObject())
         throw LayoutError(QStringLiteral("%1: the document must be a JSON object").arg(windowPlace).toStdString());
 
@@ -237,10 +238,11 @@ FormLayout ReadLayout(const QByteArray& document, const QString& windowName)
     const QJsonArray array = controls.toArray();
     for (qsizetype index = 0; index < array.size(); ++index) {
         ControlLayout control = ReadControl(windowPlace, static_cast<int>(index), array.at(index));
-        if (names.contains(control.name))
-            throw LayoutError(QStringLiteral("%1: control \"%2\": field \"name\" is used by another control")
-                                  .arg(windowPlace, control.name)
-                                  .toStdString());
+        if (names.contains(control.name)) {
+            const QString message = QStringLiteral("%1: control \"%2\": field \"name\" is used by another control")
+                                        .arg(windowPlace, control.name);
+            throw LayoutError(message.toStdString());
+        }
         names.insert(control.name);
         result.controls.push_back(std::move(control));
     }

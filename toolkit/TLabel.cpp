@@ -114,8 +114,10 @@ void TLabel::paintEvent(QPaintEvent*)
 
 void TLabel::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         leftPressed_ = true;
+        lastPress_.RememberPress(event);
+    }
     event->accept();
 }
 
@@ -131,7 +133,12 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
 
 void TLabel::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The second press of a double click is not a press: its release must give no click.
+    // The second press of a double click is not a press: its release must give no click. Qt's
+    // pairing of two quick presses elsewhere is no double click of this label: a press.
+    if (event->button() == Qt::LeftButton && !lastPress_.Completes(event)) {
+        mousePressEvent(event);
+        return;
+    }
     event->accept();
 }
 

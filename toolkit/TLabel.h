@@ -1,6 +1,7 @@
 // A one-line text label that paints and sizes itself as the layouts expect, and reports clicks.
 #pragma once
 
+#include "DoubleClickPairing.h"
 #include "LayoutDocument.h"
 #include "WindowsFontMetrics.h"
 
@@ -48,6 +49,7 @@ private:
     TextAlignment alignment_ = TextAlignment::Left;
     bool transparent_ = false;
     bool leftPressed_ = false;
+    DoubleClickPairing lastPress_;
     // Read when first needed: a label that never shows a text (a hot spot not yet found, a
     // label whose font is replaced before it is measured) never loads a font engine for it.
     mutable std::optional<WindowsFontMetrics> metrics_;

@@ -4,7 +4,9 @@ steer it."""
 
 import json
 import os
+import re
 import shutil
+import subprocess
 
 import gi
 from session import WAIT, Failure
@@ -14,6 +16,8 @@ from gi.repository import Gio, GLib   # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXTENSION = "unsafe-mode@tests.rozdily.cz"
+# GNOME Shell 45 and later load only extensions that are ES modules; GNOME 43 only the older kind.
+EXTENSION_SOURCES = {43: EXTENSION, 45: "unsafe-mode-module"}
 MONITOR = "Meta-0"          # the connector of gnome-shell's first virtual monitor
 SHELL_START = 60.0          # up in 2 s on an idle machine; far slower on two busy cores
 
@@ -74,6 +78,23 @@ true
 """
 
 
+def shell_version():
+    """The major version of the installed gnome-shell ("GNOME Shell 48.4" gives 48)."""
+    said = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout
+    found = re.search(r"GNOME Shell (\d+)", said)
+    if not found:
+        raise Failure("gnome-shell --version said %r, not its version" % said.strip())
+    return int(found.group(1))
+
+
+def extension_source(version):
+    """The folder beside this file that holds the unsafe-mode extension for that shell version."""
+    kinds = [first for first in sorted(EXTENSION_SOURCES) if first <= version]
+    if not kinds:
+        raise Failure("GNOME Shell %d is older than any the tests know (%d)" % (version, min(EXTENSION_SOURCES)))
+    return EXTENSION_SOURCES[kinds[-1]]
+
+
 class GnomeShell:
     """gnome-shell --headless on a virtual monitor of the given size, with everything it needs running
     in a Session of its own. Settings are written before start, since the shell reads some only then."""
@@ -121,7 +142,7 @@ class GnomeShell:
     def _install_extension(self):
         target = os.path.join(self.session.env["XDG_DATA_HOME"], "gnome-shell", "extensions", EXTENSION)
         self._make_owned(os.path.dirname(target))
-        shutil.copytree(os.path.join(HERE, EXTENSION), target)
+        shutil.copytree(os.path.join(HERE, extension_source(shell_version())), target)
         for name in [target] + [os.path.join(target, f) for f in os.listdir(target)]:
             self._give(name)
 

@@ -53,6 +53,10 @@ CLIENT_SIZE = (652, 735)              # the stored client size, which a frame th
 HOSTILE_FONTCONFIG = os.path.join(HERE, "..", "fixtures", "hostile-fontconfig")
 # The committed picture of the README; ROZDILY_UPDATE_SCREENSHOT=1 makes readme-screenshot rewrite it.
 README_SCREENSHOT = os.path.join(HERE, "..", "..", "docs", "screenshot.png")
+# The window manager that drew the committed picture's frame: another icewm draws another default
+# frame (Debian 13's does), which is not the program's, so there only the client area is compared.
+README_SCREENSHOT_FRAME = "IceWM 3.3.1,"
+README_SCREENSHOT_CLIENT = (5, 24)    # where that frame has the client area
 
 
 def centre(rect):
@@ -308,8 +312,8 @@ def case_start(desk):
     if log and desk.WAYLAND:
         # Qt reports every request it sends: the window must be an xdg-shell toplevel of its own.
         requests = desk.game_log()
-        for request in ('xdg_toplevel@\\d+\\.set_title\\("%s"\\)' % FIRST,
-                        'xdg_toplevel@\\d+\\.set_app_id\\("%s"\\)' % APP_ID):
+        for request in ('xdg_toplevel[@#]\\d+\\.set_title\\("%s"\\)' % FIRST,
+                        'xdg_toplevel[@#]\\d+\\.set_app_id\\("%s"\\)' % APP_ID):
             expect(re.search(request, requests), "the game sent no %s" % request.replace("\\", ""))
         expect(SECOND not in requests, "the game told the compositor about the second window at start")
     expect(not evaluation_shown(desk, FIRST), "an evaluation is shown before any")
@@ -492,6 +496,16 @@ def case_minimize(desk):
 
 def scroll_bar_shown(desk, caption, width, height):
     """A scroll bar stands at the right edge of the client area, where the window colour would be."""
+    # Read once the screen shows it: a desktop whose pixels are those last presented (KWin 6 read
+    # from its host's windows) may show the frame before it a moment longer.
+    try:
+        desk.wait(lambda: showing_scroll_bar(desk, caption, width, height), "%s's vertical scroll bar" % caption)
+    except Failure:
+        return False
+    return True
+
+
+def showing_scroll_bar(desk, caption, width, height):
     bar = desk.grab((shown(desk, caption).client[0] + width - device(12, desk.ratio), shown(desk, caption).client[1],
                      device(12, desk.ratio), height))
     return len(set(bar.region(0, 0, bar.width, bar.height))) > 1
@@ -1147,16 +1161,31 @@ def case_readme_screenshot(desk):
         with open(README_SCREENSHOT, "rb") as png:
             ppm = subprocess.run(["pngtopnm"], stdin=png, capture_output=True, check=True, timeout=WAIT).stdout
         committed = Image.from_ppm(ppm)
+        frame_manager = subprocess.run(["icewm", "--version"], capture_output=True, text=True,
+                                       timeout=WAIT).stdout
+        compared = "the first window"
+        if not frame_manager.startswith(README_SCREENSHOT_FRAME):
+            print("only the client area is compared: %s draws another frame than %s, which drew the "
+                  "committed one" % (frame_manager.split(",")[0], README_SCREENSHOT_FRAME.rstrip(",")))
+            # That frame leaves another client area of the stored outer size (Debian 13's icewm 654 x
+            # 736): the layout is drawn from the top left, so the stored client size of it is compared.
+            expect(window.client[2] >= CLIENT_SIZE[0] and window.client[3] >= CLIENT_SIZE[1],
+                   "the client area is %d x %d, less than %d x %d" % (*window.client[2:], *CLIENT_SIZE))
+            picture = picture.crop(window.client[0] - window.frame[0], window.client[1] - window.frame[1],
+                                   *CLIENT_SIZE)
+            committed = committed.crop(*README_SCREENSHOT_CLIENT, *CLIENT_SIZE)
+            compared = "its client area"
         expect((committed.width, committed.height) == (picture.width, picture.height),
-               "the window is %d x %d, the committed picture %d x %d" % (picture.width, picture.height,
-                                                                       committed.width, committed.height))
+               "%s is %d x %d, the committed picture %d x %d" % (compared, picture.width, picture.height,
+                                                               committed.width, committed.height))
         # The drawings are decoded by this machine's libjpeg, whose inverse transforms may round a
         # colour value differently on another processor; everything a player would notice (a mark, a
         # text, a control moved by a pixel) changes values by far more than that.
         differing, worst = pixels.value_differences(picture, committed)
-        print("measured: %d colour values differ from the committed picture, by at most %d" % (differing, worst))
-        expect(worst <= pixels.ROUNDING, "the first window no longer looks like docs/screenshot.png: %d colour values "
-                                  "differ, by up to %d (ROZDILY_UPDATE_SCREENSHOT=1 rewrites it)" % (differing, worst))
+        print("measured: %d colour values of %s differ from the committed picture, by at most %d"
+              % (differing, compared, worst))
+        expect(worst <= pixels.ROUNDING, "%s no longer looks like docs/screenshot.png: %d colour values differ, "
+               "by up to %d (ROZDILY_UPDATE_SCREENSHOT=1 rewrites it)" % (compared, differing, worst))
     expect(window.caption == FIRST, "grabbed %s" % window.caption)
     desk.close_window(FIRST)
     expect(desk.game_exit_code("closing the first window") == 0, "exit code after closing the first window")

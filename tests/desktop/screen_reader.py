@@ -123,10 +123,12 @@ class Reader:
         """What a screen reader says of each control: its name while it is showing, else nothing (None)."""
         return {name: (node.name if self.showing(node) else None) for name, node in nodes.items()}
 
-    @staticmethod
-    def roles(nodes):
-        """Each control's role as AT-SPI names it ("label", "push button", "image")."""
-        return {name: node.getRoleName() for name, node in nodes.items()}
+    def roles(self, nodes):
+        """Each control's role ("label", "push button", "image"), named here by AT-SPI's role number:
+        the names AT-SPI gives roles change between releases (2.56 calls a push button "button")."""
+        known = {self._atspi.ROLE_LABEL: "label", self._atspi.ROLE_PUSH_BUTTON: "push button",
+                 self._atspi.ROLE_IMAGE: "image"}
+        return {name: known.get(node.getRole(), node.getRoleName()) for name, node in nodes.items()}
 
     def press(self, node):
         """Presses a control through its AT-SPI action, as a screen reader does for its user."""

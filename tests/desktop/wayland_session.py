@@ -10,9 +10,10 @@ from session import KNOWN_QT_WAYLAND_RACE, Session
 
 EVDEV_BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   # linux/input-event-codes.h
 # The game's own record of its Wayland traffic (WAYLAND_DEBUG=client): what it asked, what it was told.
-KEYBOARD_FOCUS = re.compile(r"wl_keyboard@\d+\.(enter|leave)\(")
-SYNC_ASKED = re.compile(r" -> wl_display@1\.sync\(new id wl_callback@(\d+)\)")
-CALLBACK_DONE = re.compile(r"wl_callback@(\d+)\.done\(")
+# libwayland names an object interface@id there up to 1.22 and interface#id from 1.23 on.
+KEYBOARD_FOCUS = re.compile(r"wl_keyboard[@#]\d+\.(enter|leave)\(")
+SYNC_ASKED = re.compile(r" -> wl_display[@#]1\.sync\(new id wl_callback[@#](\d+)\)")
+CALLBACK_DONE = re.compile(r"wl_callback[@#](\d+)\.done\(")
 
 
 class WaylandSession(desktop.Desktop):

@@ -120,17 +120,18 @@ void DensityTest::textLandsAtTwiceItsPlace()
     // Glyphs are rasterised afresh at each size, so allow two device pixels on each edge.
     const QRect expected = Doubled(singleInk);
     const auto near = [](int a, int b) { return qAbs(a - b) <= 2; };
+    const QString inks = QStringLiteral("ink at ratio 2: %1,%2 %3x%4; twice the ink at ratio 1: %5,%6 %7x%8")
+                             .arg(doubleInk.x())
+                             .arg(doubleInk.y())
+                             .arg(doubleInk.width())
+                             .arg(doubleInk.height())
+                             .arg(expected.x())
+                             .arg(expected.y())
+                             .arg(expected.width())
+                             .arg(expected.height());
     QVERIFY2(near(doubleInk.left(), expected.left()) && near(doubleInk.top(), expected.top())
             && near(doubleInk.right(), expected.right()) && near(doubleInk.bottom(), expected.bottom()),
-        qPrintable(QStringLiteral("ink at ratio 2: %1,%2 %3x%4; twice the ink at ratio 1: %5,%6 %7x%8")
-                       .arg(doubleInk.x())
-                       .arg(doubleInk.y())
-                       .arg(doubleInk.width())
-                       .arg(doubleInk.height())
-                       .arg(expected.x())
-                       .arg(expected.y())
-                       .arg(expected.width())
-                       .arg(expected.height())));
+        qPrintable(inks));
 }
 
 void DensityTest::drawingsLandAtTwiceTheirPlace_data()

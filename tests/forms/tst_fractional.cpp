@@ -98,10 +98,10 @@ void FractionalTest::drawingsAreSmoothlyScaled()
     const QImage smooth = graphic->Bitmap().scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(device);
     const QImage nearest = graphic->Bitmap().scaled(full, Qt::IgnoreAspectRatio, Qt::FastTransformation).copy(device);
     const double toSmooth = Distance(shown, smooth), toNearest = Distance(shown, nearest);
-    QVERIFY2(toSmooth < toNearest / 4,
-        qPrintable(QStringLiteral("mean grey difference to a smooth scaling %1, to the nearest pixels %2")
-                       .arg(toSmooth)
-                       .arg(toNearest)));
+    const QString distances = QStringLiteral("mean grey difference to a smooth scaling %1, to the nearest pixels %2")
+                                  .arg(toSmooth)
+                                  .arg(toNearest);
+    QVERIFY2(toSmooth < toNearest / 4, qPrintable(distances));
     // The kept scaling is what the screen shows, pixel for pixel: painting resamples nothing.
     const QImage kept = graphic->ScaledFor(Ratio).convertToFormat(QImage::Format_RGB32);
     QImage keptShown = kept.copy(device);

@@ -20,6 +20,8 @@ private slots:
 
     void finger_data();
     void finger();
+    void quickTaps_data();
+    void quickTaps();
 
 private:
     std::unique_ptr<QPointingDevice> screen_;
@@ -114,6 +116,56 @@ void TouchTest::finger()
         QVERIFY2(!LabelOf(form, "Label13")->Caption().isEmpty(), "the tap on Hodnocení showed no evaluation");
     if (tapsPicturesOnly)
         QVERIFY2(Drawings(form) == before, "the finger changed the pictures");
+}
+
+void TouchTest::quickTaps_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QList<Place>>("taps"); // one after another, as fast as the events go
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("marked"); // in the windows' order of the hot spots
+
+    const Place label10 { "Label10", {} }, label11 { "Label11", {} }, label12 { "Label12", {} };
+    const Place button1 { "Button1", {} }, upper { nullptr, OnImage1 }, free { nullptr, FreeOnImage2 };
+
+    QTest::newRow("first, two hot spots")
+        << "Form2" << QList<Place> { label10, label11 } << QStringList { "Label10", "Label11" }
+        << QStringList { "Label10", "Label11" };
+    QTest::newRow("second, three hot spots")
+        << "Form1" << QList<Place> { label11, { "Label8", {} }, label12 }
+        << QStringList { "Label11", "Label8", "Label12" } << QStringList { "Label8", "Label11", "Label12" };
+    QTest::newRow("first, a hot spot and Hodnocení")
+        << "Form2" << QList<Place> { label10, button1 } << QStringList { "Label10", "Button1" }
+        << QStringList { "Label10" };
+    QTest::newRow("first, the upper drawing and a hot spot")
+        << "Form2" << QList<Place> { upper, label10 } << QStringList { "Label10" } << QStringList { "Label10" };
+    QTest::newRow("first, the lower drawing and a hot spot")
+        << "Form2" << QList<Place> { free, label11 } << QStringList { "Label11" } << QStringList { "Label11" };
+}
+
+// A player who finds two differences taps them one after the other, quicker than a double click:
+// each tap counts wherever the one before it landed.
+void TouchTest::quickTaps()
+{
+    QFETCH(QString, window);
+    QFETCH(QList<Place>, taps);
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, marked);
+
+    TForm* form = GameFixture::Window(window);
+    QVERIFY(GameFixture::ShowAndActivate(form));
+    QWindow* handle = form->windowHandle();
+    ClickRecorder recorder(form);
+    for (const Place& tap : taps) {
+        const QPoint at = form->Client()->mapTo(form, Resolve(form, tap));
+        QTest::touchEvent(handle, screen_.get()).press(0, at, handle);
+        QTest::touchEvent(handle, screen_.get()).release(0, at, handle);
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(recorder.clicks, clicks);
+    QCOMPARE(Marked(form), marked);
+    QCOMPARE(FoundCount(window), marked.size());
 }
 
 ROZDILY_TEST_MAIN(TouchTest)

@@ -252,12 +252,12 @@ void PictureErrorsTest::errorBoxBelongsToItsWindow()
     QCOMPARE(seen->caption, Application->Title());
     QCOMPARE(seen->text, QStringLiteral("JPEG error #%1").arg(JERR_NO_QUANT_TABLE));
     // Centred on the window whose drawing failed.
-    QVERIFY2((seen->centre - seen->windowCentre).manhattanLength() <= 2,
-        qPrintable(QStringLiteral("box centred at %1,%2, window at %3,%4")
-                       .arg(seen->centre.x())
-                       .arg(seen->centre.y())
-                       .arg(seen->windowCentre.x())
-                       .arg(seen->windowCentre.y())));
+    const QString centres = QStringLiteral("box centred at %1,%2, window at %3,%4")
+                                .arg(seen->centre.x())
+                                .arg(seen->centre.y())
+                                .arg(seen->windowCentre.x())
+                                .arg(seen->windowCentre.y());
+    QVERIFY2((seen->centre - seen->windowCentre).manhattanLength() <= 2, qPrintable(centres));
 }
 
 ROZDILY_TEST_MAIN(PictureErrorsTest)

@@ -106,13 +106,15 @@ void ScalingTest::wholeRatiosRepeatPixels()
         // Every drawing pixel becomes a block of exactly its own colour: no greys invented.
         for (int y = 0; y < 23 * ratio; ++y)
             for (int x = 0; x < 37 * ratio; ++x)
-                if (drawn.pixel(x, y) != bitmap.pixel(x / ratio, y / ratio))
-                    QFAIL(qPrintable(QStringLiteral("ratio %1: device pixel %2,%3 is not drawing pixel %4,%5")
-                                         .arg(ratio)
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(x / ratio)
-                                         .arg(y / ratio)));
+                if (drawn.pixel(x, y) != bitmap.pixel(x / ratio, y / ratio)) {
+                    const QString where = QStringLiteral("ratio %1: device pixel %2,%3 is not drawing pixel %4,%5")
+                                              .arg(ratio)
+                                              .arg(x)
+                                              .arg(y)
+                                              .arg(x / ratio)
+                                              .arg(y / ratio);
+                    QFAIL(qPrintable(where));
+                }
     }
 }
 

@@ -334,9 +334,9 @@ void StreamsTest::differences()
         QVERIFY2(!covered.contains(spot->name), qPrintable(spot->name + QStringLiteral(" holds two changes")));
         covered.insert(spot->name);
         const qsizetype row = tableHotSpots.indexOf(spot->name);
-        QVERIFY2(change.intersects(tableBoxes[row]),
-            qPrintable(QStringLiteral("%1 under %2 misses its place %3")
-                           .arg(Describe(change), spot->name, Describe(tableBoxes[row]))));
+        const QString miss = QStringLiteral("%1 under %2 misses its place %3")
+                                 .arg(Describe(change), spot->name, Describe(tableBoxes[row]));
+        QVERIFY2(change.intersects(tableBoxes[row]), qPrintable(miss));
     }
     QCOMPARE(covered.size(), 5);
 }

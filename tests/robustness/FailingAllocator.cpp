@@ -15,6 +15,7 @@
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 extern "C" {
@@ -81,7 +82,7 @@ __attribute__((constructor)) void Start()
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
     ::sigaltstack(&stack, nullptr);
-    struct sigaction action { };
+    struct sigaction action = {};
     action.sa_handler = OnFault;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_ONSTACK | SA_RESETHAND | SA_NODEFER;

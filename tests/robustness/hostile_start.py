@@ -36,7 +36,10 @@ MiB = 1 << 20
 START = 20.0
 # How soon a termination signal must end the game, whatever it is doing.
 ENDING = 2.0
-LOADER_FAILURE = "error while loading shared libraries"
+# What a start that fails before the program's first line of its own writes: the loader's failure,
+# or that of a library's constructor, which runs before main (Qt 6.8's Core links libb2 and with it
+# libgomp, whose start-up gives up in a small address space). No program can mend either.
+BEFORE_MAIN_FAILURES = re.compile(r"error while loading shared libraries|^libgomp: ", re.MULTILINE)
 PLATFORM_PLUGIN = "libqxcb.so"
 
 
@@ -155,12 +158,13 @@ def limited(resource, value):
 # --- the cases --------------------------------------------------------------------------------------
 
 def loader_minimum(executable):
-    """The smallest address space (MiB) in which the system's loader maps the program and its libraries;
-    below it the loader fails before the program's first line, which no program can mend."""
+    """The smallest address space (MiB) in which the system's loader maps the program and its libraries
+    and their constructors run; below it the start fails before the program's first line, which no
+    program can mend."""
     def loads(mib):
         result = subprocess.run(limited("as", mib * MiB) + [executable], env={"PATH": os.environ["PATH"]},
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=START)
-        return LOADER_FAILURE not in result.stderr.decode(errors="replace")
+        return not BEFORE_MAIN_FAILURES.search(result.stderr.decode(errors="replace"))
     low, high = 8, 1024
     expect(loads(high), "the loader cannot map the program in %d MiB" % high)
     expect(not loads(low), "the loader maps the program in %d MiB: the table would start too low" % low)
@@ -179,7 +183,7 @@ def address_space(desk, scratch):
         # leaves a sanitized program room to run, so these rows say nothing of the program there.
         raise desktop.Unable("AddressSanitizer maps terabytes of shadow memory: no address-space limit applies")
     lowest = loader_minimum(desk.args.executable)
-    print("the loader maps the program from %d MiB of address space on; below, it fails before main" % lowest)
+    print("the program reaches main from %d MiB of address space on; below, it fails before main" % lowest)
     rows = []
     mib = lowest
     played = 0

@@ -14,7 +14,7 @@ namespace {
 // and leaves behind.
 bool Usable(const char* path)
 {
-    struct stat status { };
+    struct stat status = {};
     return ::lstat(path, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
         && (status.st_mode & 07777) == 0700;
 }

@@ -51,7 +51,7 @@ void OnWatchdog(int)
 
 void Install(int signalNumber, void (*handler)(int))
 {
-    struct sigaction action { };
+    struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (const int blocked : HandledSignals)
@@ -109,7 +109,7 @@ void HandleLostConnections()
 
 bool InheritedIgnored(int signalNumber)
 {
-    struct sigaction current { };
+    struct sigaction current = {};
     return ::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
