@@ -3,15 +3,32 @@
 
 #include "Descriptors.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <thread>
 
 namespace {
 
 char programName[64] = "";
 int lineOutput = Descriptors::StandardError;
+
+// Threads may come to their end at the same moment (the event loop and a library's own thread both
+// out of memory): the first tells its line and ends the process; the others say nothing.
+std::atomic_flag lineTaken;
+thread_local bool toldHere = false;
+
+// Whether this thread may tell the line: only the first to ask may, once.
+bool TakeTheLine() noexcept
+{
+    if (lineTaken.test_and_set())
+        return false;
+    toldHere = true;
+    return true;
+}
 
 void Write(const char* text) noexcept
 {
@@ -30,6 +47,16 @@ void Write(const char* text) noexcept
         }
     }
     std::abort();
+}
+
+void WriteLine(const char* reason) noexcept
+{
+    if (*programName) {
+        Write(programName);
+        Write(": ");
+    }
+    Write(reason);
+    Write("\n");
 }
 
 } // namespace
@@ -52,18 +79,22 @@ int ProgramEnd::LineOutput() noexcept
 
 void ProgramEnd::WithLine(const char* reason) noexcept
 {
-    Tell(reason);
-    std::_Exit(1);
+    if (TakeTheLine()) {
+        WriteLine(reason);
+        std::_Exit(1);
+    }
+    // This thread told its line already, on its way out of exit(): that one stands.
+    if (toldHere)
+        std::_Exit(1);
+    // Another thread is telling its line, and its end ends this one too.
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 void ProgramEnd::Tell(const char* reason) noexcept
 {
-    if (*programName) {
-        Write(programName);
-        Write(": ");
-    }
-    Write(reason);
-    Write("\n");
+    if (TakeTheLine())
+        WriteLine(reason);
 }
 
 void ProgramEnd::OutOfMemory() noexcept

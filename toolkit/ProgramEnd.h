@@ -14,7 +14,8 @@ void SetLineOutput(int descriptor) noexcept;
 int LineOutput() noexcept;
 
 // Writes "<name>: <reason>" and a newline, then ends the process with exit status 1 at once: no
-// destructor runs, as nothing the program holds needs an orderly end when it cannot go on.
+// destructor runs, as nothing the program holds needs an orderly end when it cannot go on. The
+// process tells one line: where one was told already, by another thread or by Tell, that one stands.
 [[noreturn]] void WithLine(const char* reason) noexcept;
 // Writes the same line alone, for where the process is already ending (inside exit()).
 void Tell(const char* reason) noexcept;

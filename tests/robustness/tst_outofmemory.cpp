@@ -10,10 +10,13 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <latch>
 #include <new>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,22 @@ int ThrowInEvent(bool outOfMemory)
     ProgramEnd::OutOfMemory();
 }
 
+// The child's part: several threads run out of memory at the same moment, as the event loop and a
+// library's own thread can.
+[[noreturn]] void OutOfMemoryInThreads()
+{
+    constexpr int threads = 8;
+    std::latch start(threads + 1);
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i)
+        running.emplace_back([&start] {
+            start.arrive_and_wait();
+            ProgramEnd::OutOfMemory();
+        });
+    start.arrive_and_wait();
+    ProgramEnd::OutOfMemory();
+}
+
 } // namespace
 
 class OutOfMemoryTest : public QObject {
@@ -120,6 +139,11 @@ void OutOfMemoryTest::ends_data()
         << "held-oom" << false << 1 << QByteArrayList { line } << QByteArray();
     QTest::newRow("out of memory while held, under a file size limit of 0")
         << "held-limited-oom" << false << 1 << QByteArrayList { line } << QByteArray();
+    QTest::newRow("out of memory in several threads at once")
+        << "threads-oom" << false << 1 << QByteArrayList { line } << QByteArray();
+    // Told on the way out of exit(), and then an end of the program's own: the line already said.
+    QTest::newRow("a line told, then the end")
+        << "told-then-end" << false << 1 << QByteArrayList { QByteArray(ProgramName) + ": told first" } << QByteArray();
 }
 
 void OutOfMemoryTest::ends()
@@ -177,6 +201,12 @@ int main(int argc, char** argv)
         const QByteArray child = argv[2];
         if (child.startsWith("held-"))
             EndWhileHeld(child);
+        if (child == "threads-oom")
+            OutOfMemoryInThreads();
+        if (child == "told-then-end") {
+            ProgramEnd::Tell("told first");
+            ProgramEnd::WithLine("told second");
+        }
         if (child.startsWith("event-"))
             return ThrowInEvent(child == "event-bad-alloc");
         ThrowUncaught(child == "uncaught-bad-alloc");
