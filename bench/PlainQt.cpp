@@ -206,31 +206,16 @@ public:
         resize(652, 735);
     }
 
-    QPushButton* EvaluationButton() const
-    {
-        return buttons_[0];
-    }
-    QPushButton* NextButton() const
-    {
-        return buttons_[1];
-    }
+    QPushButton* EvaluationButton() const;
+    QPushButton* NextButton() const;
     // The not-found number, empty until the evaluation.
-    QString NotFound() const
-    {
-        return labels_[10]->text();
-    }
-    int DrawingPaints() const
-    {
-        return drawingsPainted_;
-    }
+    QString NotFound() const;
+    int DrawingPaints() const;
 
 #ifdef __EMSCRIPTEN__
     // A page's Qt shows a widget maximised across the page when asked to show it; the game's
     // windows there are shown at their own size, as this hides QWidget::show for main's calls.
-    void show()
-    {
-        setVisible(true);
-    }
+    void show();
 #endif
 
     std::function<void()> onFirstFrame;
@@ -258,6 +243,34 @@ private:
     int drawingsPainted_ = 0;
     int found_ = 0;
 };
+
+// Defined outside the class, where every clang-format lays a short function out alike.
+QPushButton* Window::EvaluationButton() const
+{
+    return buttons_[0];
+}
+
+QPushButton* Window::NextButton() const
+{
+    return buttons_[1];
+}
+
+QString Window::NotFound() const
+{
+    return labels_[10]->text();
+}
+
+int Window::DrawingPaints() const
+{
+    return drawingsPainted_;
+}
+
+#ifdef __EMSCRIPTEN__
+void Window::show()
+{
+    setVisible(true);
+}
+#endif
 
 void Drawing::paintEvent(QPaintEvent*)
 {
