@@ -23,6 +23,7 @@ not have them yet.
 import abc
 import dataclasses
 import math
+import os
 import subprocess
 import time
 
@@ -75,6 +76,21 @@ class Unable(Exception):
 def expect(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def reported_display(read_end):
+    """The display name an X server started with -displayfd writes to its end of a pipe, as ":N"."""
+    number = b""
+    deadline = time.monotonic() + WAIT
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline:
+            raise Failure("Xvfb did not report its display")
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise Failure("Xvfb ended before it reported its display")
+        number += chunk
+    os.close(read_end)
+    return ":" + number.decode().strip()
 
 
 def thread_stacks(pid):

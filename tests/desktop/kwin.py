@@ -70,17 +70,7 @@ class HostDisplay:
         session.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % screen,
                        "-nolisten", "tcp", "-noreset"], name="Xvfb", essential=True, pass_fds=(write_end,))
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + WAIT
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline:
-                raise Failure("Xvfb did not report its display")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise Failure("Xvfb ended before it reported its display")
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        self.name = desktop.reported_display(read_end)
         self.display = display.Display(self.name)
         self.root = self.display.screen().root
         self.root.warp_pointer(screen[0] - 1, screen[1] - 1)
