@@ -99,8 +99,9 @@ class Backend(x11.Backend):
             self.wine_env = wine_environment(self.env, self.prefix)
             self.wine_log = open(os.path.join(self.prefix_dir, "wine.log"), "w+b")
             if setup.scale != 1:
+                # The prefix's first command starts its wineserver, which a loaded machine may take long over.
                 self.wine(["reg", "add", DESKTOP_KEY, "/v", "LogPixels", "/t", "REG_DWORD",
-                           "/d", str(round(96 * setup.scale)), "/f"])
+                           "/d", str(round(96 * setup.scale)), "/f"], timeout=3 * WAIT)
         except BaseException:
             self.close()
             raise
