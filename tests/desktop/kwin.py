@@ -10,6 +10,7 @@ import re
 import secrets
 import shutil
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -40,7 +41,11 @@ ACTIVATION_ASKED = re.compile(r" -> xdg_activation_v1[@#]\d+\.activate\(")
 
 def kwin_major(binary):
     """KWin's major version ("kwin 6.3.6" gives 6)."""
-    said = subprocess.run([binary, "--version"], capture_output=True, text=True, timeout=WAIT).stdout
+    # Even to say its version KWin makes a Qt application, which without a runtime directory of its own
+    # would make $TMPDIR/runtime-<user> and leave it.
+    with tempfile.TemporaryDirectory() as runtime:
+        said = subprocess.run([binary, "--version"], capture_output=True, text=True, timeout=WAIT,
+                              env=dict(os.environ, XDG_RUNTIME_DIR=runtime)).stdout
     found = re.search(r"(\d+)\.\d+", said)
     if not found:
         raise Failure("kwin_wayland --version said %r, not its version" % said.strip())
