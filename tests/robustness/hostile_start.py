@@ -560,8 +560,7 @@ SWEEP_STEP = 10.0
 RUNTIME_LIBRARIES = ("libc.so", "libstdc++.so", "libgcc_s.so", "ld-linux", "libpthread")
 PLAYED = "played to the end, 0"
 ONE_LINE = "one line of its own, 1"
-QT_WARNED = "Qt's own warnings, then one line of its own, 1"
-QT_WARNING = re.compile(r"qt(\.[a-z0-9_]+)+: ")
+QT_WARNED = "lines of Qt's or a library's, then one line of its own, 1"
 
 
 def crash_place(report, executable, allocator):
@@ -664,10 +663,11 @@ def sweep_run(desk, scratch, allocator, name, failing):
         if "graphical desktop" in lines[0] and "ROZDILY_FAIL_FROM" in failing:
             return "one line, 1, but naming no desktop for memory", lines[0]
         return ONE_LINE, lines[0]
-    # Qt's own warnings (a category, then the text) come from its frames, as a crash inside it does: where
-    # the program's one line follows them, the program kept its word and Qt's diagnostics are listed apart.
+    # Out of memory, Qt and the libraries below it warn from their own frames (of a connection that broke,
+    # an icon or a buffer they gave up), as a crash inside them happens there: where the program's one line
+    # follows and none before it is the program's, the program kept its word, and theirs are listed apart.
     if code == 1 and len(lines) > 1 and lines[-1].startswith(program) \
-            and all(QT_WARNING.match(line) for line in lines[:-1]):
+            and not any(line.startswith(program) for line in lines[:-1]):
         return QT_WARNED, text
     return "%s with %d lines" % (described(code), len(lines)), text
 
