@@ -21,7 +21,7 @@ import sys
 COMPRESSED = ('.html', '.js', '.css', '.wasm', '.webmanifest')
 COPIES = ('.br', '.gz')
 WORKER = 'rozdily-service-worker.js'
-UNKEPT = ('LICENSES/', 'icons/')
+UNKEPT = ('LICENSES/', 'icons/', 'favicon.ico')
 # Every file is dated within this many seconds after the source date, by its content: servers whose
 # validators are a file's date and size (nginx's, Apache's) then tell a changed file from the one
 # before, and the same build still dates its files alike on every machine.
@@ -89,8 +89,8 @@ def main():
     changed = [name for name, data in files.items() if place_with_copies(args, name, data)]
 
     # The worker keeps every file the page loads: not the copies, which the server sends in a file's
-    # stead, the licences, or the manifest's icons, which a browser fetches for itself when it
-    # installs the page. Each is checked against its hash; the build is named by all of them.
+    # stead, the licences, or the icons (the manifest's and the tab's), which a browser fetches for
+    # itself when it installs or shows the page, and whose fetch the worker's would only double. Each is checked against its hash; the build is named by all of them.
     integrity = {name: 'sha256-' + base64.b64encode(digest(data)).decode() for name, data in sorted(files.items())
                  if not name.startswith(UNKEPT)}
     build = hashlib.sha256(json.dumps(integrity, sort_keys=True).encode()).hexdigest()[:16]
