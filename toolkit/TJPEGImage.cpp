@@ -32,20 +32,17 @@ void TJPEGImage::Draw(QPainter& painter, const QRect& destination)
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     const Scaling* scaling = KeptScaling(ratio);
     const QTransform toDevice = painter.deviceTransform();
+    const QPointF at = toDevice.map(QPointF(destination.topLeft()));
     // Qt's raster engine copies a high-density image as it is only at a ratio of 2; at any other
     // it would resample the kept scaling on every paint, though one of its pixels covers one
     // device pixel. Drawn in device coordinates it is a plain copy at every ratio, landing on
-    // the device pixel that resampling would start at.
-    if (!scaling || toDevice.type() > QTransform::TxScale || !qFuzzyCompare(toDevice.m11(), ratio)
-        || !qFuzzyCompare(toDevice.m22(), ratio)) {
-        painter.drawImage(destination.topLeft(), ScaledFor(ratio));
-        return;
-    }
-    const QPointF at = toDevice.map(QPointF(destination.topLeft()));
-    // Above or left of the device (a scrolled client) between device pixels, the resampling starts
-    // on a pixel that no rounding of this point gives: there Qt draws it, as it would anyway.
+    // the device pixel that resampling would start at. Only above or left of the device (a
+    // scrolled client) between device pixels, the resampling starts on a pixel that no rounding
+    // of the point gives: there, as under any other transform, Qt draws it.
     const auto betweenBefore = [](qreal device) { return device < 0 && device != std::floor(device); };
-    if (betweenBefore(at.x()) || betweenBefore(at.y())) {
+    const bool plainCopy = scaling && toDevice.type() <= QTransform::TxScale && qFuzzyCompare(toDevice.m11(), ratio)
+        && qFuzzyCompare(toDevice.m22(), ratio) && !betweenBefore(at.x()) && !betweenBefore(at.y());
+    if (!plainCopy) {
         painter.drawImage(destination.topLeft(), ScaledFor(ratio));
         return;
     }
