@@ -5,6 +5,7 @@
 #include "TButton.h"
 #include "TImage.h"
 #include "WindowPlacement.h"
+#include "WindowSystem.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -121,6 +122,14 @@ void TForm::SetErrorSink(const ErrorSink& sink)
     // The window is made, controls and all, before its owner hands it the sink.
     for (TImage* image : client_->findChildren<TImage*>(Qt::FindDirectChildrenOnly))
         image->SetErrorSink(sink);
+}
+
+void TForm::setVisible(bool visible)
+{
+    // Every way a window goes (hidden, closed, the program ending) passes here.
+    if (!visible && isVisible())
+        WindowSystem::BeforeHidden(*this);
+    QScrollArea::setVisible(visible);
 }
 
 void TForm::closeEvent(QCloseEvent* event)

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 class QWindow;
 
 // Each platform answers in its own file (linux/, windows/, wasm/).
@@ -30,6 +31,12 @@ bool PlacesWindowsAsAsked(QStringView platformName);
 // gives none: its tab is the frame, the page's title the caption, and the page's viewport the
 // work area, which then holds the client area alone.
 bool FramesWindows();
+
+// Called just before a shown top-level window is hidden. Where the window system's Qt plugin cannot
+// take a window down while the compositor's answer to its last frame is being handled on Qt's own
+// event thread (Wayland under Qt before 6.5), the window's pending paint goes out and the call
+// waits, a moment at most, until the answer to that last frame is handled.
+void BeforeHidden(QWidget& window);
 
 // Called once window has been shown. Where the window system shows no caption of its own (a
 // browser page), the caption goes where the player sees it: the page's title.

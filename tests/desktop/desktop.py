@@ -308,6 +308,12 @@ class Desktop(abc.ABC):
         """What the game has written so far (CLIENT_LOG backends), else ""."""
         return ""
 
+    def frames_due_at_hide(self):
+        """The windows the game took down while the desktop's answer to their last frame was still due
+        (a Wayland client's frame callbacks, in its own record of its traffic), each as "surface N,
+        frame callback M"; [] where the desktop keeps no such record."""
+        return []
+
     # --- windows ----------------------------------------------------------------------------------
 
     @abc.abstractmethod

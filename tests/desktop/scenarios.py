@@ -137,7 +137,15 @@ def second_shown(desk, after):
 
 def konec(desk, scroll=(0, 0)):
     click(desk, SECOND, centre(BUTTON2[SECOND]), scroll)
+    ended_by_konec(desk)
+
+
+def ended_by_konec(desk):
+    """After "Konec": the game has ended well, and took no window down while the desktop's answer to
+    its last frame was due (which Qt 6.4's Wayland plugin can abort on, now and then)."""
     expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+    due = desk.frames_due_at_hide()
+    expect(not due, "windows taken down while the answer to their last frame was due: %s" % due)
 
 
 def framed(desk, caption):
@@ -597,7 +605,7 @@ def case_small_screen(desk):
     fitted(desk, SECOND)
     # "Konec" lies below the cut as well: Tab from "Hodnocení" reaches it.
     desk.key("Tab", "Return")
-    expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+    ended_by_konec(desk)
 
 
 @scenario("small-screen-evaluation", needs={desktop.WORK_AREA, desktop.EXACT_GRAB}, setup=Setup(screen=(1366, 768)))
@@ -671,7 +679,7 @@ def case_small_screen_evaluation(desk):
                % (caption, where, len(outside), pixels.changed_boxes(outside, 6)[:5]))
     # Tab from "Hodnocení" reaches "Konec", wherever the cut leaves it.
     desk.key("Tab", "Return")
-    expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+    ended_by_konec(desk)
 
 
 # --- drawings scaled by the game itself --------------------------------------------------------------------
@@ -1125,7 +1133,7 @@ def play_read(every_difference, by_actions):
                 reader.press(nodes["Button2"])
             else:
                 desk.key("Tab", "Return")   # Další obrázek, and Konec, is next in the tab order
-        expect(desk.game_exit_code("Konec") == 0, "exit code after Konec is not 0")
+        ended_by_konec(desk)
     return case
 
 

@@ -14,6 +14,8 @@ EVDEV_BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   #
 KEYBOARD_FOCUS = re.compile(r"wl_keyboard[@#]\d+\.(enter|leave)\(")
 SYNC_ASKED = re.compile(r" -> wl_display[@#]1\.sync\(new id wl_callback[@#](\d+)\)")
 CALLBACK_DONE = re.compile(r"wl_callback[@#](\d+)\.done\(")
+FRAME_ASKED = re.compile(r" -> wl_surface[@#](\d+)\.frame\(new id wl_callback[@#](\d+)\)")
+SURFACE_DESTROYED = re.compile(r" -> wl_surface[@#](\d+)\.destroy\(\)")
 
 
 class WaylandSession(desktop.Desktop):
@@ -91,6 +93,22 @@ class WaylandSession(desktop.Desktop):
 
     def game_log(self):
         return self.session.log("rozdily")
+
+    def frames_due_at_hide(self):
+        # Qt 6.4's plugin aborts the program, now and then, when a window goes while the answer to
+        # its last frame comes in (the game waits for that answer first).
+        due, found = {}, []
+        for line in self.game_log().splitlines():
+            asked, done, destroyed = FRAME_ASKED.search(line), CALLBACK_DONE.search(line), SURFACE_DESTROYED.search(line)
+            if asked:
+                due[asked.group(2)] = asked.group(1)
+            elif done:
+                due.pop(done.group(1), None)
+            elif destroyed:
+                surface = destroyed.group(1)
+                found += ["surface %s, frame callback %s" % (surface, c) for c, s in due.items() if s == surface]
+                due = {c: s for c, s in due.items() if s != surface}
+        return found
 
     def keyboard_taken(self):
         """Whether the game has made the window the compositor last gave it the keyboard for its active

@@ -71,6 +71,11 @@ void WindowSystem::AfterFrameShown(QObject* context, std::function<void()> then)
     QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
 }
 
+void WindowSystem::BeforeHidden(QWidget&)
+{
+    // The page draws on the browser's one thread.
+}
+
 bool WindowSystem::FramesWindows()
 {
     return false;

@@ -53,6 +53,11 @@ void WindowSystem::AfterFrameShown(QObject* context, std::function<void()> then)
     QTimer::singleShot(FrameInterval, context, std::move(then));
 }
 
+void WindowSystem::BeforeHidden(QWidget&)
+{
+    // Windows takes a window down on the thread that owns it.
+}
+
 bool WindowSystem::FramesWindows()
 {
     return true;
