@@ -28,28 +28,6 @@ SWEEPS = 5                     # rounds of ending what is left, for programs tha
 
 _open_sessions = []
 
-# Qt 6.4's Wayland plugin can, rarely, release one protocol object twice from its event thread and
-# the main thread (a race inside Qt, reported by other Qt programs with this very message);
-# libwayland then aborts the program with it. The Wayland backends name it as their KNOWN_ABORT:
-# a case that fails with it is run once more (runner.run), and says so.
-KNOWN_QT_WAYLAND_RACE = "wl_proxy_unref: Assertion `proxy->refcount > 0' failed"
-# The same plugin can, as rarely, leave the game hanging as it ends, its main thread inside the
-# plugin's or libwayland's own frames. Such a hang counts as that fault, with the stacks in the log;
-# a hang anywhere else (in the program's own code) stays a plain failure.
-QT_WAYLAND_FRAMES = ("QtWaylandClient::", "wl_display_", "wl_proxy_")
-
-
-def main_thread_stack(stacks):
-    """The frames of thread 1 (the main thread) in thread_stacks' text."""
-    frames, inside = [], False
-    for line in stacks.splitlines():
-        if line.startswith("Thread "):
-            inside = line.startswith("Thread 1 ")
-        elif inside:
-            frames.append(line)
-    return frames
-
-
 def _test_user():
     """The unprivileged user the session runs as (made once, under a lock shared by parallel tests),
     or None when not running as root: then everything runs as the current user."""
@@ -281,9 +259,6 @@ class Session:
             return process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             stacks = thread_stacks(process.pid)
-            if any(frame in line for line in main_thread_stack(stacks) for frame in QT_WAYLAND_FRAMES):
-                self.hung_in_qt_wayland = True
-                print("%s hangs in Qt's Wayland plugin (%s)" % (process.name, KNOWN_QT_WAYLAND_RACE), file=sys.stderr)
             raise Failure("%s did not end within %.0f s after %s; its threads:\n%s"
                           % (process.name, timeout, what, stacks))
 
@@ -346,22 +321,6 @@ class Session:
                 with open(path, "rb") as text:
                     return text.read().decode(errors="replace")
         raise KeyError(name)
-
-    hung_in_qt_wayland = False   # set by wait_exit
-
-    def known_qt_wayland_fault(self):
-        """Whether the game met the Qt Wayland race: the abort in its log, or a hang inside the plugin."""
-        return self.hung_in_qt_wayland or self.logs_contain(KNOWN_QT_WAYLAND_RACE)
-
-    def logs_contain(self, text):
-        for _name, path in self.logs:
-            try:
-                with open(path, "rb") as log:
-                    if text in log.read().decode(errors="replace"):
-                        return True
-            except OSError:
-                continue
-        return False
 
     def dump_logs(self, out=sys.stderr):
         for name, path in self.logs:

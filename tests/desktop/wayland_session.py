@@ -6,7 +6,7 @@ import re
 
 import desktop
 from desktop import WAIT, Failure
-from session import KNOWN_QT_WAYLAND_RACE, Session
+from session import Session
 
 EVDEV_BUTTONS = {desktop.LEFT: 272, desktop.RIGHT: 273, desktop.MIDDLE: 274}   # linux/input-event-codes.h
 # The game's own record of its Wayland traffic (WAYLAND_DEBUG=client): what it asked, what it was told.
@@ -23,7 +23,6 @@ class WaylandSession(desktop.Desktop):
 
     WAYLAND = True
     PLATFORM_PLUGIN = "wayland"
-    KNOWN_ABORT = KNOWN_QT_WAYLAND_RACE
     # What the game's environment holds on this desktop beside the socket: its Wayland traffic in its
     # log tells when it has taken the keyboard (wait_for_keyboard()).
     GAME_ENVIRONMENT = {"WAYLAND_DEBUG": "client"}
@@ -62,7 +61,6 @@ class WaylandSession(desktop.Desktop):
         self.stop_desktop()
         if self.game:
             self.session.stop(self.game)
-        self.known_abort_seen = self.session.known_qt_wayland_fault()
         self.session.close()
 
     # --- the game --------------------------------------------------------------------------------
