@@ -2,6 +2,7 @@
 game run there as the compositor's native Wayland client, its log, and the order in which it all ends."""
 
 import abc
+import glob
 import re
 
 import desktop
@@ -94,7 +95,9 @@ class WaylandSession(desktop.Desktop):
 
     def frames_due_at_hide(self):
         # Qt 6.4's plugin aborts the program, now and then, when a window goes while the answer to
-        # its last frame comes in (the game waits for that answer first).
+        # its last frame comes in (the game waits for that answer first); Qt 6.5 mended it.
+        if not qt_releases_answers_twice():
+            return []
         due, found = {}, []
         for line in self.game_log().splitlines():
             asked, done, destroyed = FRAME_ASKED.search(line), CALLBACK_DONE.search(line), SURFACE_DESTROYED.search(line)
@@ -160,6 +163,15 @@ class RecordWatch:
         if kind is None:
             self.events.extend(self.desk.recorded_events())
         return False
+
+
+def qt_releases_answers_twice():
+    """Whether the system's Qt, which the game runs on, is older than 6.5: its Wayland plugin can then
+    release a frame callback twice if the window goes while the answer comes in."""
+    for library in glob.glob("/usr/lib/*/libQt6Core.so.6.*.*"):
+        major, minor = (int(part) for part in library.rsplit(".so.", 1)[1].split(".")[:2])
+        return (major, minor) < (6, 5)
+    raise Failure("no libQt6Core.so.6.x.y under /usr/lib to tell Qt's version by")
 
 
 def follows_game_end(what):
