@@ -22,20 +22,11 @@ constexpr std::chrono::milliseconds LongestFrameWait(200);
 // the window: a window about to be hidden has nothing to repaint.
 class UpdateRequestCatch final : public QObject {
 public:
-    explicit UpdateRequestCatch(QWindow& window)
-    {
-        window.installEventFilter(this);
-    }
+    explicit UpdateRequestCatch(QWindow& window) { window.installEventFilter(this); }
 
-    void Expect()
-    {
-        caught_ = false;
-    }
+    void Expect() { caught_ = false; }
 
-    bool Caught() const
-    {
-        return caught_;
-    }
+    bool Caught() const { return caught_; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
