@@ -12,6 +12,7 @@
 #include <QtGlobal>
 #include <chrono>
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 namespace {
 
 // Longer than Qt's own wait for a frame's answer (100 ms), after which it counts the window as not
@@ -42,6 +43,7 @@ private:
 };
 
 } // namespace
+#endif
 
 bool WindowSystem::PlacesWindowsAsAsked()
 {
