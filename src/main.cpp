@@ -9,6 +9,7 @@
 #include "StartUpDisplay.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
+#include "WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -47,5 +48,10 @@ int main(int argc, char** argv)
     if (!refusedPlatform.isEmpty())
         ProgramEnd::WithLine(refusedPlatform.constData());
     desktop.Reached();
-    return StartUp(application);
+    const int status = StartUp(application);
+    // The windows are gone and the game keeps nothing: where taking Qt down could hang, the process
+    // ends here, and its end closes the connection to the desktop.
+    if (!WindowSystem::QtEndsSafely())
+        ProgramEnd::Finished(status);
+    return status;
 }

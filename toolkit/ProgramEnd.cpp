@@ -1,10 +1,11 @@
-// Ends the program at once with one line of its own on standard error, allocating nothing: for where it cannot go on.
+// Ends the program at once, allocating nothing: with one line of its own where it cannot go on, or with none once it is done.
 #include "ProgramEnd.h"
 
 #include "Descriptors.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -89,6 +90,12 @@ void ProgramEnd::WithLine(const char* reason) noexcept
     // Another thread is telling its line, and its end ends this one too.
     for (;;)
         std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+void ProgramEnd::Finished(int status) noexcept
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void ProgramEnd::Tell(const char* reason) noexcept

@@ -1,4 +1,4 @@
-// Ends the program at once with one line of its own on standard error, allocating nothing: for where it cannot go on.
+// Ends the program at once, allocating nothing: with one line of its own where it cannot go on, or with none once it is done.
 #pragma once
 
 // Out of memory, an error path that needs memory (a message, a box) fails in turn; so the line is
@@ -17,6 +17,11 @@ int LineOutput() noexcept;
 // destructor runs, as nothing the program holds needs an orderly end when it cannot go on. The
 // process tells one line: where one was told already, by another thread or by Tell, that one stands.
 [[noreturn]] void WithLine(const char* reason) noexcept;
+// Ends the process at once with that exit status and no line, once the program has done all it
+// does: for where taking what is left down could hang (WindowSystem::QtEndsSafely). Standard output
+// and error are flushed first. The sanitizer build's leak check does not run then: Qt's objects are
+// still in place, some held where the checker does not look (fontconfig's), and would be reported.
+[[noreturn]] void Finished(int status) noexcept;
 // Writes the same line alone, for where the process is already ending (inside exit()).
 void Tell(const char* reason) noexcept;
 // The one line for running out of memory.

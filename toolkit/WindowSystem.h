@@ -38,6 +38,11 @@ bool FramesWindows();
 // waits, a moment at most, until the answer to that last frame is handled.
 void BeforeHidden(QWidget& window);
 
+// Whether Qt's plugin for the window system can be taken down when the program ends. Qt's Wayland
+// plugin can hang there for ever, its event thread left waiting in libwayland for a read that the
+// main thread prepared for it; the program then ends without taking Qt down (ProgramEnd::Finished).
+bool QtEndsSafely();
+
 // Called once window has been shown. Where the window system shows no caption of its own (a
 // browser page), the caption goes where the player sees it: the page's title.
 void Shown(const QWindow& window);

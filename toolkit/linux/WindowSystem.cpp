@@ -107,6 +107,11 @@ void WindowSystem::BeforeHidden(QWidget& widget)
 #endif
 }
 
+bool WindowSystem::QtEndsSafely()
+{
+    return !QGuiApplication::platformName().startsWith(u"wayland");
+}
+
 bool WindowSystem::FramesWindows()
 {
     return true;

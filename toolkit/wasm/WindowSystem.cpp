@@ -76,6 +76,11 @@ void WindowSystem::BeforeHidden(QWidget&)
     // The page draws on the browser's one thread.
 }
 
+bool WindowSystem::QtEndsSafely()
+{
+    return true;
+}
+
 bool WindowSystem::FramesWindows()
 {
     return false;

@@ -58,6 +58,11 @@ void WindowSystem::BeforeHidden(QWidget&)
     // Windows takes a window down on the thread that owns it.
 }
 
+bool WindowSystem::QtEndsSafely()
+{
+    return true;
+}
+
 bool WindowSystem::FramesWindows()
 {
     return true;
