@@ -1,4 +1,4 @@
-// Ends the program at once, allocating nothing: with one line of its own where it cannot go on, or with none once it is done.
+// Ends the program at once, allocating nothing: with a line of its own where it cannot go on, or none once done.
 #include "ProgramEnd.h"
 
 #include "Descriptors.h"

@@ -1,4 +1,4 @@
-// Ends the program at once, allocating nothing: with one line of its own where it cannot go on, or with none once it is done.
+// Ends the program at once, allocating nothing: with a line of its own where it cannot go on, or none once done.
 #pragma once
 
 // Out of memory, an error path that needs memory (a message, a box) fails in turn; so the line is
