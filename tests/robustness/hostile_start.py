@@ -641,10 +641,15 @@ def sweep_run(desk, scratch, allocator, name, failing):
     try:
         code = game.wait(timeout=SWEEP_STEP)
     except subprocess.TimeoutExpired:
+        # Where it waits tells whose the hang is, as for the steps above: Qt taking its windows down can
+        # wait for ever in libxcb for a reply that a failed allocation lost.
         stacks = desktop.thread_stacks(game.pid)
         game.kill()
         game.wait()
-        return "did not end after Konec", stacks
+        place = hang_place(stacks, desk.args.executable)
+        if place in ("the event loop", "the program", "an unknown place"):
+            return "did not end after Konec, waiting in %s" % place, stacks
+        return "hang inside %s" % place, stacks
     text = errors(game)
     lines = text.splitlines()
     traced = open(report, errors="replace").read() if os.path.exists(report) else ""
