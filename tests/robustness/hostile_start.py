@@ -616,6 +616,19 @@ def step(game, condition):
     return None
 
 
+def hung(desk, game, what):
+    """Ends a game of the sweep that hangs; returns (kind, its threads' stacks). Where its main thread waits
+    tells whose the hang is: inside Qt or a library below it, "hang inside" that library; in the event loop,
+    the program or an unknown place, what it did not do, and where it waits."""
+    stacks = desktop.thread_stacks(game.pid)
+    game.kill()
+    game.wait()
+    place = hang_place(stacks, desk.args.executable)
+    if place in ("the event loop", "the program", "an unknown place"):
+        return "%s, waiting in %s" % (what, place), stacks
+    return "hang inside %s" % place, stacks
+
+
 def sweep_run(desk, scratch, allocator, name, failing):
     """One start under failing allocations, played as far as the game lets; returns (kind, detail)."""
     report = os.path.join(scratch, name + ".report")
@@ -629,27 +642,14 @@ def sweep_run(desk, scratch, allocator, name, failing):
     for condition in steps:
         reached = step(game, condition)
         if reached is None:
-            stacks = desktop.thread_stacks(game.pid)
-            game.kill()
-            game.wait()
-            place = hang_place(stacks, desk.args.executable)
-            if place in ("the event loop", "the program", "an unknown place"):
-                return "neither played on nor ended, waiting in %s" % place, stacks
-            return "hang inside %s" % place, stacks
+            return hung(desk, game, "neither played on nor ended")
         if reached is False:
             break
     try:
         code = game.wait(timeout=SWEEP_STEP)
     except subprocess.TimeoutExpired:
-        # Where it waits tells whose the hang is, as for the steps above: Qt taking its windows down can
-        # wait for ever in libxcb for a reply that a failed allocation lost.
-        stacks = desktop.thread_stacks(game.pid)
-        game.kill()
-        game.wait()
-        place = hang_place(stacks, desk.args.executable)
-        if place in ("the event loop", "the program", "an unknown place"):
-            return "did not end after Konec, waiting in %s" % place, stacks
-        return "hang inside %s" % place, stacks
+        # Qt taking its windows down can wait for ever in libxcb for a reply a failed allocation lost.
+        return hung(desk, game, "did not end after Konec")
     text = errors(game)
     lines = text.splitlines()
     traced = open(report, errors="replace").read() if os.path.exists(report) else ""
